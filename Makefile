@@ -1,0 +1,46 @@
+# The two commands of the README, and the rest of the project's jobs.
+#   make demo   the tool converting text in the simulated editor
+#   make test   every test of both builds, the sanitizer run and short fuzzing
+MAKEFLAGS += --no-print-directory
+JOBS ?= $(shell nproc)
+B := build
+CMAKE_Q := cmake -S . -Wno-dev --log-level=WARNING
+
+.PHONY: demo test setup native asan fuzz-short win32 fuzz bench dist install clean
+
+setup:
+	@scripts/setup
+
+$(B)/native/CMakeCache.txt: | setup
+	@$(CMAKE_Q) -B $(B)/native
+$(B)/asan/CMakeCache.txt: | setup
+	@$(CMAKE_Q) -B $(B)/asan -DQUENWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+$(B)/fuzz/CMakeCache.txt: | setup
+	@$(CMAKE_Q) -B $(B)/fuzz -DQUENWICK_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+$(B)/win32/CMakeCache.txt: | setup
+	@$(CMAKE_Q) -B $(B)/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
+
+native: $(B)/native/CMakeCache.txt
+	@cmake --build $(B)/native -j $(JOBS)
+	@ctest --test-dir $(B)/native --output-on-failure -j $(JOBS)
+
+asan: $(B)/asan/CMakeCache.txt
+	@cmake --build $(B)/asan -j $(JOBS)
+	@ctest --test-dir $(B)/asan --output-on-failure -j $(JOBS)
+
+fuzz-short: $(B)/fuzz/CMakeCache.txt
+	@cmake --build $(B)/fuzz -j $(JOBS)
+	@ctest --test-dir $(B)/fuzz --output-on-failure -j $(JOBS) -L fuzz
+
+win32: $(B)/win32/CMakeCache.txt
+	@cmake --build $(B)/win32 -j $(JOBS)
+	@scripts/win32-test $(B)/win32
+
+test: setup
+	@$(MAKE) --no-print-directory native asan fuzz-short win32
+
+demo: $(B)/native/CMakeCache.txt
+	@scripts/demo
+
+clean:
+	rm -rf $(B)

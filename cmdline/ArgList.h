@@ -1,0 +1,18 @@
+// The tool's command line split into arguments, once per run. Both blocks
+// live on the process heap and are freed by the destructor.
+#pragma once
+
+#include <windows.h>
+
+class ArgList {
+public:
+    int count;
+    char** items;
+    char* chars;
+    HANDLE heap;
+
+    ArgList();
+    ~ArgList();
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+};

@@ -1,0 +1,78 @@
+// The link record: ties one run of the tool to one host editor window. It
+// owns the private heap from which every text buffer of the run comes, so
+// destroying the record releases all of them at once.
+#pragma once
+
+#include <windows.h>
+
+// The host's version packed as major<<24 | minor<<16 | build<<8 | revision;
+// 0 when it cannot be read.
+typedef DWORD HostVersion;
+
+// What a pane showed at the end of the capture.
+struct PaneView {
+    LONG topLine;
+    LONG caretLine;
+    LONG selStart;
+    LONG selLength;
+};
+
+// Builds a record with a private heap and no host behind it, for code that
+// supplies text to the link itself (tests, tools without an editor).
+struct DetachedTag {};
+constexpr DetachedTag detached{};
+
+class HostLink {
+public:
+    HANDLE heap;
+    HWND mainWindow;
+    HostVersion version;
+    HWND activePane;
+    HWND otherPane;
+    HWND firstPane;
+    HWND secondPane;
+    const char* hiddenEditText;
+    const char* hostExePath;
+    const char* hostIniPath;
+    PaneView activeView;
+    PaneView otherView;
+    BYTE captureIncomplete;
+
+    // The capture: finds the host in the foreground and attaches to it.
+    HostLink();
+    explicit HostLink(DetachedTag);
+    ~HostLink();
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
+
+    void reset();
+    bool captureFailed() const { return activePane == nullptr; }
+    bool usesTwoPanes() const { return activePane != otherPane; }
+
+    // Capture.
+    static HWND findHostWindow();
+    void attach(HWND window);
+    char* readChildText(const char* className);
+
+    // One-message pane operations; onOther 0 selects activePane, any other
+    // value otherPane.
+    void clearSelection(BYTE onOther);
+    void undo(BYTE onOther);
+    void insertText(const char* text, BYTE onOther);
+    LONG currentLine(BYTE onOther);
+    void selectLine(LONG line, BYTE onOther);
+    LONG selectionStart(BYTE onOther);
+    void setCaret(LONG position, BYTE onOther);
+    LONG selectionLength(BYTE onOther);
+    LONG textLength();
+
+    // Text transfer; each offers its job to the shared-memory exchange first.
+    LONG querySelectionMode();
+    char* readWholeText();
+    char* readSelection();
+    void replaceWholeText(const char* text);
+    void replaceSelection(const char* text);
+
+    // The shared-memory exchange with recent hosts.
+    bool exchangeText(BYTE put, char** text, DWORD scope);
+};
