@@ -44,3 +44,18 @@ demo: $(B)/native/CMakeCache.txt
 
 clean:
 	rm -rf $(B)
+
+# Long fuzzing runs (minutes per target), outside the test run.
+fuzz: $(B)/fuzz/CMakeCache.txt
+	@cmake --build $(B)/fuzz -j $(JOBS)
+	@scripts/fuzz-long $(B)/fuzz
+
+bench:
+	@scripts/bench
+
+dist:
+	@scripts/dist
+
+install: $(B)/native/CMakeCache.txt
+	@cmake --build $(B)/native -j $(JOBS)
+	@cmake --install $(B)/native $(if $(PREFIX),--prefix $(PREFIX))
