@@ -29,7 +29,7 @@ asan: $(B)/asan/CMakeCache.txt
 	@ctest --test-dir $(B)/asan --output-on-failure -j $(JOBS)
 
 fuzz-short: $(B)/fuzz/CMakeCache.txt
-	@cmake --build $(B)/fuzz -j $(JOBS)
+	@cmake --build $(B)/fuzz -j $(JOBS) --target fuzzers
 	@ctest --test-dir $(B)/fuzz --output-on-failure -j $(JOBS) -L fuzz
 
 win32: $(B)/win32/CMakeCache.txt
@@ -47,7 +47,7 @@ clean:
 
 # Long fuzzing runs (minutes per target), outside the test run.
 fuzz: $(B)/fuzz/CMakeCache.txt
-	@cmake --build $(B)/fuzz -j $(JOBS)
+	@cmake --build $(B)/fuzz -j $(JOBS) --target fuzzers
 	@scripts/fuzz-long $(B)/fuzz
 
 bench:
