@@ -11,7 +11,9 @@ public:
     char* chars;
     HANDLE heap;
 
+    // Splits GetCommandLineA(); a failed allocation leaves count 0.
     ArgList();
+    // Frees the item array, then the characters; count keeps its value.
     ~ArgList();
     ArgList(const ArgList&) = delete;
     ArgList& operator=(const ArgList&) = delete;
