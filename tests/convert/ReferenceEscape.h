@@ -1,0 +1,59 @@
+// An independent reference of the conversion for tests: a whole-text
+// transcription of the rules, slow and plain, with no streaming. The tests
+// compare the core and the filter against it on random texts.
+#pragma once
+
+#include <string>
+
+namespace reference {
+
+enum Quote { outside, inSingle, inDouble };
+
+struct Result {
+    std::string text;
+    Quote quote;
+};
+
+inline bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+inline Result convert(const std::string& input, bool outsideQuotes)
+{
+    Result r{std::string(), outside};
+    bool backslash = false, inserted = false;
+    size_t i = 0;
+    while (i < input.size()) {
+        const unsigned char b = static_cast<unsigned char>(input[i]);
+        const bool hasNext = i + 1 < input.size();
+        const unsigned char next = hasNext ? static_cast<unsigned char>(input[i + 1]) : 0;
+        if (lead(b) && hasNext && trail(next)) {
+            r.text += static_cast<char>(b);
+            r.text += static_cast<char>(next);
+            inserted = next == 0x5C && (outsideQuotes || r.quote != outside);
+            if (inserted)
+                r.text += '\\';
+            backslash = false;
+            i += 2;
+        } else if (b == '"' || b == '\'') {
+            const Quote own = b == '"' ? inDouble : inSingle;
+            if (!backslash) {
+                if (r.quote == own)
+                    r.quote = outside;
+                else if (r.quote == outside)
+                    r.quote = own;
+            }
+            r.text += static_cast<char>(b);
+            backslash = inserted = false;
+            ++i;
+        } else {
+            if (!(inserted && b == 0x5C))
+                r.text += static_cast<char>(b);
+            backslash = b == 0x5C;
+            inserted = false;
+            ++i;
+        }
+    }
+    return r;
+}
+
+}  // namespace reference
