@@ -75,4 +75,20 @@ public:
 
     // The shared-memory exchange with recent hosts.
     bool exchangeText(BYTE put, char** text, DWORD scope);
+
+    // The name of the exchange block for a main window: the prefix and the
+    // handle in unsigned decimal, at most blockNameSize bytes with the NUL.
+    static constexpr int blockNameSize = 32;
+    static void formatBlockName(HWND window, char* name);
+
+    // The same reads, also telling how many bytes the buffer holds before
+    // its terminating NUL (the text may contain NUL bytes of its own when it
+    // came through the block).
+    char* readWholeText(DWORD* readLength);
+    bool exchangeText(BYTE put, char** text, DWORD scope, DWORD* length);
+
+private:
+    HWND pane(BYTE onOther) const { return onOther ? otherPane : activePane; }
+    DWORD readPiece(char* into, DWORD ask);
+    PaneView viewOf(BYTE onOther);
 };
