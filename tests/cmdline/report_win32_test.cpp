@@ -1,0 +1,259 @@
+// The switch messages under Wine: each unreadable argument gets its own
+// modal box with the exact cp932 text, owned by the host main window. A
+// watcher thread reads every box and presses OK, so no test waits for a
+// person.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ToolRun.h"
+
+namespace {
+
+// " 番目の引数が認識できません： '" in code page 932, written out by hand.
+const unsigned char messageMiddle[] = {
+    0x20, 0x94, 0xD4, 0x96, 0xDA, 0x82, 0xCC, 0x88, 0xF8, 0x90, 0x94, 0x82, 0xAA, 0x94, 0x46, 0x8E,
+    0xAF, 0x82, 0xC5, 0x82, 0xAB, 0x82, 0xDC, 0x82, 0xB9, 0x82, 0xF1, 0x81, 0x46, 0x20, 0x27,
+};
+
+std::string expectedMessage(int k, const std::string& item)
+{
+    return std::to_string(k) + std::string(reinterpret_cast<const char*>(messageMiddle), sizeof messageMiddle) +
+           item + "'";
+}
+
+struct SeenBox {
+    std::string caption;
+    std::string text;
+    HWND owner = nullptr;
+    bool visible = false;
+    bool errorIcon = false;
+    std::vector<int> buttons;  // ids of the visible buttons
+};
+
+// Finds the message boxes of this process as they appear, records them and
+// closes them with OK.
+class BoxWatcher {
+public:
+    BoxWatcher() : thread_([this] { watch(); }) {}
+    ~BoxWatcher()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+
+    std::vector<SeenBox> seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    static BOOL CALLBACK findBox(HWND window, LPARAM found)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        char className[16];
+        if (process == GetCurrentProcessId() && GetClassNameA(window, className, sizeof className) &&
+            lstrcmpA(className, "#32770") == 0) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static BOOL CALLBACK readChild(HWND child, LPARAM context)
+    {
+        SeenBox& box = *reinterpret_cast<SeenBox*>(context);
+        char className[16];
+        GetClassNameA(child, className, sizeof className);
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (lstrcmpiA(className, "Button") == 0 && IsWindowVisible(child)) {
+            box.buttons.push_back(GetDlgCtrlID(child));
+        } else if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+            DWORD_PTR icon = 0;
+            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
+            box.errorIcon = icon != 0 && reinterpret_cast<HICON>(icon) == LoadIconA(nullptr, IDI_ERROR);
+        }
+        return TRUE;
+    }
+
+    void record(HWND window)
+    {
+        SeenBox box;
+        box.visible = IsWindowVisible(window) != 0;
+        char text[4096] = {};
+        GetWindowTextA(window, text, sizeof text);
+        box.caption = text;
+        text[0] = '\0';
+        GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        box.text = text;
+        box.owner = GetWindow(window, GW_OWNER);
+        EnumChildWindows(window, readChild, reinterpret_cast<LPARAM>(&box));
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back(box);
+    }
+
+    void watch()
+    {
+        while (!stop_) {
+            HWND box = nullptr;
+            EnumWindows(findBox, reinterpret_cast<LPARAM>(&box));
+            if (!box) {
+                Sleep(10);
+                continue;
+            }
+            // Give the box a moment to show itself before reading it.
+            for (int i = 0; i < 100 && !IsWindowVisible(box); ++i)
+                Sleep(10);
+            record(box);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (IsWindow(box) && std::chrono::steady_clock::now() < deadline)
+                Sleep(10);
+            if (IsWindow(box))
+                PostMessageA(box, WM_CLOSE, 0, 0);
+            while (IsWindow(box))
+                Sleep(10);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<SeenBox> seen_;
+    std::thread thread_;
+};
+
+// A ToolRun without a host whose arguments are the test's own; the list of
+// the process is put back before the run releases it.
+class ReportFixture : public ::testing::Test {
+protected:
+    ReportFixture() : run(detached)
+    {
+        owner = CreateWindowExA(0, "STATIC", "Quenwick test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        run.link.mainWindow = owner;
+        savedCount = run.args.count;
+        savedItems = run.args.items;
+    }
+    ~ReportFixture() override
+    {
+        run.args.count = savedCount;
+        run.args.items = savedItems;
+        run.link.mainWindow = nullptr;
+        DestroyWindow(owner);
+    }
+
+    void useArguments(std::vector<std::string> arguments)
+    {
+        texts = std::move(arguments);
+        items.clear();
+        for (std::string& t : texts)
+            items.push_back(&t[0]);
+        items.push_back(nullptr);
+        run.args.count = static_cast<int>(texts.size());
+        run.args.items = items.data();
+    }
+
+    void expectErrorBox(const SeenBox& box, const std::string& text)
+    {
+        EXPECT_TRUE(box.visible);
+        EXPECT_EQ(box.caption, "Quenwick");
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.owner, owner);
+        EXPECT_TRUE(box.errorIcon);
+        EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    }
+
+    ToolRun run;
+    HWND owner = nullptr;
+    int savedCount = 0;
+    char** savedItems = nullptr;
+    std::vector<std::string> texts;
+    std::vector<char*> items;
+};
+
+TEST_F(ReportFixture, ShowsExactMessageForEachItem)
+{
+    useArguments({"tool.exe", "/X", "qrs", "-O", "/\x82\x6E", "100%s%d"});
+    for (int k = 1; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<SeenBox> seen;
+        {
+            BoxWatcher watcher;
+            run.reportBadArgument(k);
+            seen = watcher.seen();
+        }
+        const std::string expected = expectedMessage(k, texts[k]);
+        EXPECT_EQ(std::string(run.message), expected);
+        ASSERT_EQ(seen.size(), 1u);
+        expectErrorBox(seen[0], expected);
+    }
+}
+
+TEST_F(ReportFixture, ParseSwitchesShowsEveryReportInOrder)
+{
+    useArguments({"tool.exe", "/Xd", "", "y", "/O", "/"});
+    std::vector<SeenBox> seen;
+    bool result = false;
+    {
+        BoxWatcher watcher;
+        result = run.parseSwitches();
+        seen = watcher.seen();
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(run.showDialog, 1);
+    EXPECT_EQ(run.processOutOfQuote, 1);
+    ASSERT_EQ(seen.size(), 3u);
+    expectErrorBox(seen[0], expectedMessage(1, "/Xd"));
+    expectErrorBox(seen[1], expectedMessage(3, "y"));
+    expectErrorBox(seen[2], expectedMessage(5, "/"));
+}
+
+TEST_F(ReportFixture, ReadableSwitchesShowNothing)
+{
+    useArguments({"tool.exe", "/O", "/d"});
+    std::vector<SeenBox> seen;
+    {
+        BoxWatcher watcher;
+        EXPECT_TRUE(run.parseSwitches());
+        Sleep(200);
+        seen = watcher.seen();
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(run.showDialog, 0);
+    EXPECT_EQ(run.processOutOfQuote, 1);
+}
+
+// wsprintfA stops at 1,024 bytes: 1,023 of the message and its NUL. The rest
+// of the 4,096-byte buffer stays untouched.
+TEST_F(ReportFixture, LongArgumentIsCutToFit)
+{
+    useArguments({"tool.exe", "q" + std::string(1999, 'x')});
+    std::memset(run.message, 'Z', sizeof run.message);
+    std::vector<SeenBox> seen;
+    {
+        BoxWatcher watcher;
+        run.reportBadArgument(1);
+        seen = watcher.seen();
+    }
+    const std::string cut = expectedMessage(1, texts[1]).substr(0, 1023);
+    EXPECT_EQ(std::string(run.message), cut);
+    for (size_t i = 1024; i < sizeof run.message; ++i)
+        ASSERT_EQ(run.message[i], 'Z') << i;
+    ASSERT_EQ(seen.size(), 1u);
+    expectErrorBox(seen[0], cut);
+}
+
+} // namespace
