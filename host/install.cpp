@@ -113,8 +113,9 @@ bool moduleProcessPath(DWORD processId, char* buffer, DWORD size)
     DWORD needed = 0;
     if (processLookup.enumProcessModules(process, &module, sizeof module, &needed)) {
         const DWORD got = processLookup.getModuleFileNameEx(process, module, buffer, size);
-        // Older systems cut a long name without a terminator.
-        found = got != 0 && got < size && buffer[got] == 0;
+        // A name that fills the buffer may have been cut (older systems
+        // also drop the terminator): that is no answer.
+        found = got != 0 && got + 1 < size && buffer[got] == 0;
     }
     CloseHandle(process);
     return found;
