@@ -16,8 +16,9 @@ bool writeAll(HANDLE file, const void* data, DWORD size)
 } // namespace
 
 // Record: count, HeapSize of chars, HeapSize of items, whether items[count]
-// is null (all 32-bit), then every item with its NUL.
-int main()
+// is null (all 32-bit), then every item with its NUL. A GUI program, so
+// that starting it brings up no console that could hold the test's output.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     char path[MAX_PATH];
     const DWORD length = GetEnvironmentVariableA("QUENWICK_ARGLIST_OUT", path, sizeof path);
