@@ -1,0 +1,372 @@
+// quenwick-filter run as a program: its output against the worked examples
+// and a reference, files larger than its read buffer, --check positions and
+// exit codes, safe in-place rewriting, and its errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/convert/HexBytes.h"
+#include "tests/convert/ReferenceEscape.h"
+#include "tests/convert/WorkedExamples.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The filter reads 64 KiB at a time.
+constexpr size_t kBuffer = 64 * 1024;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FilterTest : public testing::Test {
+protected:
+    FilterTest()
+    {
+        std::string pattern = (fs::temp_directory_path() / "qw-filter-XXXXXX").string();
+        dir = mkdtemp(&pattern[0]);
+    }
+    ~FilterTest() override { fs::remove_all(dir); }
+
+    // Runs a program with stdin from the given bytes; inChild runs in the
+    // child before exec.
+    Outcome runProgram(const std::vector<std::string>& argv, const std::string& input,
+                       const std::function<void()>& inChild = {}, const char* stdoutPath = nullptr)
+    {
+        const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+        writeFile(in, input);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int i = open(in.c_str(), O_RDONLY);
+            const int o = open(stdoutPath ? stdoutPath : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(i, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (inChild)
+                inChild();
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Outcome outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (!stdoutPath)
+            outcome.out = readFile(out);
+        outcome.err = readFile(err);
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return outcome;
+    }
+
+    Outcome filter(std::vector<std::string> args, const std::string& input = std::string(),
+                   const std::function<void()>& inChild = {})
+    {
+        args.insert(args.begin(), QUENWICK_FILTER);
+        return runProgram(args, input, inChild);
+    }
+
+    std::string file(const std::string& name, const std::string& bytes)
+    {
+        writeFile(dir / name, bytes);
+        return (dir / name).string();
+    }
+
+    // Names in dir other than the test's own files: leftovers of the filter.
+    std::vector<std::string> strays(const std::vector<std::string>& known)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end())
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FilterTest, WorkedExamplesThroughStandardInputAndFiles)
+{
+    for (const examples::Example& e : examples::table) {
+        SCOPED_TRACE(e.what);
+        std::vector<std::string> mode;
+        if (e.outsideQuotes)
+            mode.push_back("-O");
+        const std::string input = hexBytes(e.input);
+        const Outcome piped = filter(mode, input);
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_EQ(showHex(piped.out), showHex(hexBytes(e.output)));
+        mode.push_back(file("example", input));
+        const Outcome named = filter(mode);
+        EXPECT_EQ(named.exitCode, 0);
+        EXPECT_EQ(showHex(named.out), showHex(hexBytes(e.output)));
+    }
+}
+
+TEST_F(FilterTest, EachFileStartsOutsideQuotes)
+{
+    // The first file leaves a double-quoted range open; the second starts
+    // outside quotes all the same.
+    const std::string a = file("a", "x = \"open");
+    const std::string b = file("b", "\x95\x5C\n");
+    const Outcome out = filter({a, b, "-"}, "\"\x95\x5C\"");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(showHex(out.out), showHex("x = \"open\x95\x5C\n\"\x95\x5C\x5C\""));
+    const Outcome whole = filter({"--outside-quotes", a, b});
+    EXPECT_EQ(showHex(whole.out), showHex("x = \"open\x95\x5C\x5C\n"));
+}
+
+// A character split across the read buffer, and an input backslash after
+// a character that ends exactly at the buffer's end.
+TEST_F(FilterTest, CharactersAcrossTheReadBuffer)
+{
+    for (size_t lead : {kBuffer - 1, kBuffer - 2, 2 * kBuffer - 1}) {
+        std::string text = "\"" + std::string(lead - 1, 'a');
+        text += "\x95\x5C";
+        text += "\\n\x83\x5C\" tail \x94\x5C";
+        const std::string path = file("big", text);
+        for (bool outsideQuotes : {false, true}) {
+            const Outcome out = filter({outsideQuotes ? "-O" : "--", path});
+            EXPECT_EQ(out.exitCode, 0);
+            EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text) << lead;
+        }
+    }
+}
+
+TEST_F(FilterTest, LargeRandomFilesAndPipesEqualTheReference)
+{
+    std::mt19937 rng(4242);
+    const unsigned char interesting[] = {0x22, 0x27, 0x5C, 0x95, 0x83, 0x0A, 0x00, 0xFC, 0x7F, 0x40};
+    std::uniform_int_distribution<int> pick(0, 14), any(0, 255);
+    std::string text(3 * kBuffer + 777, '\0');
+    for (char& c : text) {
+        const int k = pick(rng);
+        c = static_cast<char>(k < 10 ? interesting[k] : any(rng));
+    }
+    const std::string path = file("random", text);
+    for (bool outsideQuotes : {false, true}) {
+        const std::string expected = reference::convert(text, outsideQuotes).text;
+        const Outcome named = filter({outsideQuotes ? "-O" : "--", path});
+        EXPECT_EQ(named.exitCode, 0);
+        EXPECT_TRUE(named.out == expected);
+        // Through a pipe the reads come in whatever pieces the pipe gives.
+        const Outcome piped = runProgram(
+            {"/bin/sh", "-c", std::string("cat '") + path + "' | '" + QUENWICK_FILTER + "' " +
+                                  (outsideQuotes ? "-O" : "")},
+            "");
+        EXPECT_EQ(piped.exitCode, 0);
+        EXPECT_TRUE(piped.out == expected);
+    }
+}
+
+struct CheckRow {
+    const char* what;
+    std::string input;
+    bool outsideQuotes;
+    std::string positions;  // FILE stands for the file's name
+    int exitCode;
+};
+
+TEST_F(FilterTest, CheckReportsEveryChangeAndItsExitCode)
+{
+    const std::string longLine = "\"" + std::string(kBuffer - 2, 'a');
+    const CheckRow rows[] = {
+        {"nothing to do", "plain text\n", false, "", 0},
+        {"empty file", "", true, "", 0},
+        {"already converted", "\"\x95\x5C\x5C\"\n", false, "", 0},
+        {"outside quotes only with -O", "x \x95\x5C\n", false, "", 0},
+        {"outside quotes with -O", "x \x95\x5C\n", true, "FILE:1:3\n", 1},
+        {"lines count LF, columns count bytes",
+         "a = 1;\r\ns = \"\x8E\xA6\x95\x5C\";\n\n  t = '\x83\x5C\x83\x5C';\n", false,
+         "FILE:2:8\nFILE:4:8\nFILE:4:10\n", 1},
+        {"at the very end", "'\x95\x5C", false, "FILE:1:2\n", 1},
+        {"character across the read buffer", longLine + "\x95\x5C\"", false,
+         "FILE:1:" + std::to_string(kBuffer) + "\n", 1},
+        {"own backslash right after the read buffer", longLine + "a\x95\x5C\\\"", false, "", 0},
+        {"added backslash right before the read buffer ends", longLine + "\x95\x5Cz\"", false,
+         "FILE:1:" + std::to_string(kBuffer) + "\n", 1},
+    };
+    for (const CheckRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = file("checked", row.input);
+        std::vector<std::string> args = {"--check", path};
+        if (row.outsideQuotes)
+            args.push_back("-O");
+        const Outcome out = filter(args);
+        std::string expected = row.positions;
+        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
+            expected.replace(at, 4, path);
+        EXPECT_EQ(out.out, expected);
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(readFile(path), row.input);  // --check writes nothing
+    }
+}
+
+TEST_F(FilterTest, CheckOverSeveralFiles)
+{
+    const std::string clean = file("clean", "\"ok\"\n");
+    const std::string dirty = file("dirty", "\n\"\x95\x5C\"");
+    Outcome out = filter({"--check", clean, dirty});
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.out, dirty + ":2:2\n");
+    out = filter({"--check", "-"}, "'\x95\x5C'");
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.out, "-:1:2\n");
+    out = filter({"--check", clean, (dir / "missing").string()});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find("missing"), std::string::npos);
+}
+
+TEST_F(FilterTest, InPlaceRewritesAndKeepsPermissions)
+{
+    const std::string text = "s = \"\x95\x5C\";\nt = \x95\x5C;\n";
+    const std::string path = file("code.c", text);
+    chmod(path.c_str(), 0640);
+    const std::string untouched = file("plain.c", "nothing here\n");
+    struct stat before;
+    stat(untouched.c_str(), &before);
+
+    const Outcome out = filter({"-i", path, untouched});
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(showHex(readFile(path)), showHex("s = \"\x95\x5C\x5C\";\nt = \x95\x5C;\n"));
+    struct stat after;
+    stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    // A file that would not change is left as it is, not rewritten.
+    struct stat same;
+    stat(untouched.c_str(), &same);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    EXPECT_EQ(strays({"code.c", "plain.c"}), std::vector<std::string>{});
+
+    // Through a symbolic link the file behind it is rewritten.
+    const std::string target = file("target.c", "x = '\x83\x5C';");
+    fs::create_symlink(target, dir / "link.c");
+    EXPECT_EQ(filter({"--in-place", "-O", (dir / "link.c").string()}).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.c"));
+    EXPECT_EQ(showHex(readFile(target)), showHex("x = '\x83\x5C\x5C';"));
+}
+
+// The converted copy cannot be written in full (a file size limit that also
+// binds root): the original stays as it was and no temporary file is left.
+TEST_F(FilterTest, InPlaceFailureLeavesTheOriginal)
+{
+    std::string text;
+    while (text.size() < 3 * kBuffer)
+        text += "\"\x95\x5C\" ";
+    const std::string path = file("large.txt", text);
+    const Outcome out = filter({"-i", path}, "", [] {
+        const rlimit limit = {kBuffer, kBuffer};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(path), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("unchanged"), std::string::npos) << out.err;
+    EXPECT_TRUE(readFile(path) == text);
+    EXPECT_EQ(strays({"large.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(FilterTest, InPlaceRefusals)
+{
+    const std::string plain = file("plain", "\"\x95\x5C\"");
+    fs::create_directory(dir / "folder");
+    struct Row { std::vector<std::string> args; const char* mentions; };
+    const Row rows[] = {
+        {{"-i"}, "standard input"},
+        {{"-i", "-"}, "standard input"},
+        {{"-i", (dir / "folder").string()}, "folder"},
+        {{"-i", plain + "/x"}, "plain/x"},
+        {{"-i", (dir / "missing").string()}, "missing"},
+        {{"-i", "--check", plain}, "--check"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        const Outcome out = filter(row.args, "\"\x95\x5C\"");
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.err.find(row.mentions), std::string::npos) << out.err;
+        EXPECT_EQ(out.out, "");
+    }
+    EXPECT_EQ(readFile(plain), "\"\x95\x5C\"");
+    EXPECT_EQ(strays({"plain", "folder"}), std::vector<std::string>{});
+}
+
+TEST_F(FilterTest, ErrorsNameTheFileAndExitWithTwo)
+{
+    const std::string good = file("good", "'\x95\x5C'");
+    const std::string missing = (dir / "no-such-file").string();
+    Outcome out = filter({missing, good});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(missing), std::string::npos) << out.err;
+    EXPECT_EQ(showHex(out.out), showHex("'\x95\x5C\x5C'"));  // the other files still convert
+
+    out = filter({dir.string()});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(dir.string()), std::string::npos) << out.err;
+
+    for (const char* bad : {"-x", "--bogus", "-Oz"}) {
+        out = filter({bad, good});
+        EXPECT_EQ(out.exitCode, 2) << bad;
+        EXPECT_NE(out.err.find("unknown option"), std::string::npos) << out.err;
+        EXPECT_EQ(out.out, "");
+    }
+
+    out = runProgram({QUENWICK_FILTER, good}, "", {}, "/dev/full");
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find("standard output"), std::string::npos) << out.err;
+}
+
+TEST_F(FilterTest, HelpAndVersion)
+{
+    Outcome out = filter({"--version"});
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.out, "quenwick-filter 0.04\n");
+    for (const char* help : {"--help", "-h"}) {
+        out = filter({help});
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(out.out.rfind("Usage: quenwick-filter", 0), 0u);
+        EXPECT_NE(out.out.find("--outside-quotes"), std::string::npos);
+    }
+    // Options may follow files, and -- ends them.
+    const std::string dash = file("-O", "\x95\x5C");
+    out = filter({"--", dash});
+    EXPECT_EQ(showHex(out.out), showHex("\x95\x5C"));
+}
+
+}  // namespace
