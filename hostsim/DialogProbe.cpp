@@ -52,10 +52,55 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM list)
     return TRUE;
 }
 
-std::string iconName(HICON icon)
+// 32-bit pixels of a screen rectangle, or of an icon drawn on a plain
+// background of the given colour.
+std::vector<DWORD> pixels(const RECT& r, HICON icon, COLORREF background)
 {
-    if (!icon)
-        return std::string();
+    int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<DWORD> bits;
+    if (w <= 0 || h <= 0)
+        return bits;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = w;
+    header.bmiHeader.biHeight = -h;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    void* data = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &header, DIB_RGB_COLORS, &data, nullptr, 0);
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (icon) {
+            RECT all = {0, 0, w, h};
+            HBRUSH brush = CreateSolidBrush(background);
+            FillRect(memory, &all, brush);
+            DeleteObject(brush);
+            DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+        } else {
+            BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+        }
+        GdiFlush();
+        const DWORD* px = static_cast<const DWORD*>(data);
+        bits.assign(px, px + size_t(w) * size_t(h));
+        for (DWORD& p : bits)
+            p &= 0xFFFFFF;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+// Which system icon an icon static shows. The icon handle belongs to the
+// other process and cannot be read here, so its picture on the screen is
+// compared with each system icon; the box may not have painted yet, so this
+// looks again for a short while.
+std::string iconName(HWND iconControl)
+{
     struct Known {
         LPCSTR id;
         const char* name;
@@ -66,10 +111,39 @@ std::string iconName(HICON icon)
         {IDI_EXCLAMATION, "warning"},
         {IDI_QUESTION, "question"},
     };
-    for (const Known& k : known)
-        if (LoadIconA(nullptr, k.id) == icon)
-            return k.name;
+    RECT r = {0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        POINT origin = {0, 0};
+        ClientToScreen(iconControl, &origin);
+        OffsetRect(&r, origin.x - r.left, origin.y - r.top);
+        std::vector<DWORD> shown = pixels(r, nullptr, 0);
+        if (shown.empty())
+            return std::string();
+        DWORD corner = shown[0];
+        COLORREF background = RGB((corner >> 16) & 0xFF, (corner >> 8) & 0xFF, corner & 0xFF);
+        for (const Known& k : known)
+            if (pixels(r, LoadIconA(nullptr, k.id), background) == shown)
+                return k.name;
+        Sleep(20);
+    }
     return "other";
+}
+
+// A message box holds its text in the static 0xFFFF, and besides that only
+// statics (the icon) and push buttons.
+bool looksLikeMessageBox(HWND dialog)
+{
+    bool text = false;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::string name = className(c);
+        LONG type = GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+        if (name == "Static") {
+            text = text || (GetDlgCtrlID(c) & 0xFFFF) == 0xFFFF;
+        } else if (name != "Button" || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) {
+            return false;
+        }
+    }
+    return text;
 }
 
 HWND firstCheckBox(HWND dialog)
@@ -113,7 +187,7 @@ DialogRecord readDialog(HWND dialog, HWND reference, const std::string& owner)
     record.y = box.top - ref.top;
     record.width = box.right - box.left;
     record.height = box.bottom - box.top;
-    record.kind = GetDlgItem(dialog, 0xFFFF) ? "msgbox" : "dialog";
+    record.kind = looksLikeMessageBox(dialog) ? "msgbox" : "dialog";
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         ControlRecord control;
         control.id = GetDlgCtrlID(c);
@@ -121,14 +195,14 @@ DialogRecord readDialog(HWND dialog, HWND reference, const std::string& owner)
         control.style = DWORD(GetWindowLongA(c, GWL_STYLE));
         bool isIcon = control.className == "Static" && (control.style & SS_TYPEMASK) == SS_ICON;
         if (isIcon) {
-            if (record.kind == "msgbox")
-                record.icon = iconName(HICON(sendWithTimeout(c, STM_GETICON, 0, 0)));
+            if (record.kind == "msgbox" && sendWithTimeout(c, STM_GETICON, 0, 0))
+                record.icon = iconName(c);
         } else {
             control.text = windowText(c);
         }
         if (isCheckBox(c))
             control.check = int32_t(sendWithTimeout(c, BM_GETCHECK, 0, 0));
-        if (control.id == 0xFFFF && control.className == "Static")
+        if (record.kind == "msgbox" && (control.id & 0xFFFF) == 0xFFFF && control.className == "Static")
             record.text = control.text;
         record.controls.push_back(control);
     }
