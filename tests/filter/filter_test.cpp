@@ -364,9 +364,14 @@ TEST_F(FilterTest, HelpAndVersion)
         EXPECT_NE(out.out.find("--outside-quotes"), std::string::npos);
     }
     // Options may follow files, and -- ends them.
-    const std::string dash = file("-O", "\x95\x5C");
-    out = filter({"--", dash});
-    EXPECT_EQ(showHex(out.out), showHex("\x95\x5C"));
+    file("-O", "\x95\x5C");
+    const std::string folder = dir.string();
+    out = filter({"--", "-O"}, "", [&folder] {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+    });
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(showHex(out.out), showHex("\x95\x5C"));  // a file, not the option
 }
 
 }  // namespace
