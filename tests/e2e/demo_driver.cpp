@@ -1,10 +1,10 @@
 // The engine of `make demo`: inside the Wine session it opens a Shift-JIS
 // sample in the host simulator, selects some lines, runs quenwick.exe on
 // them in quote mode through its settings dialog, then once more with /O on
-// the whole text, and prints the text before and after each run with the
-// inserted backslashes marked. Screenshots of the dialog and of the host
+// the whole text. The host's text before and after each run goes to files
+// for the demo script to show, and screenshots of the dialog and of the host
 // window before and after are saved as PNG files.
-// Usage: quenwick_demo.exe SAMPLE [FIRST-LINE LAST-LINE]
+// Usage: quenwick_demo.exe SAMPLE OUTDIR FIRST-LINE LAST-LINE
 #include <windows.h>
 
 #include <cstdio>
@@ -16,19 +16,6 @@
 #include "tests/driver/hostdriver.h"
 
 namespace {
-
-std::string toUtf8(const std::string& bytes)
-{
-    if (bytes.empty())
-        return bytes;
-    int n = MultiByteToWideChar(932, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(932, 0, bytes.data(), int(bytes.size()), &wide[0], n);
-    int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &out[0], m, nullptr, nullptr);
-    return out;
-}
 
 // The Unix path behind a Wine Z: path, which is what the user can open.
 std::string unixPath(std::string path)
@@ -42,41 +29,11 @@ std::string unixPath(std::string path)
     return path;
 }
 
-// The converted text as UTF-8, every backslash that the tool added (bytes
-// the input lacks) marked. The conversion only inserts, so a walk that
-// matches the two texts byte by byte finds the insertions.
-std::string markInsertions(const std::string& before, const std::string& after, int* added)
+bool writeText(const std::string& path, const std::string& bytes)
 {
-    const bool colour = !std::getenv("NO_COLOR");
-    const std::string open = colour ? "\x1b[1;7;33m" : "[", close = colour ? "\x1b[0m" : "]";
-    std::string out, span;
-    size_t i = 0;
-    *added = 0;
-    for (size_t j = 0; j < after.size(); ++j) {
-        if (i < before.size() && before[i] == after[j]) {
-            span += after[j];
-            ++i;
-            continue;
-        }
-        out += toUtf8(span);
-        span.clear();
-        out += open + std::string(1, after[j]) + close;
-        ++*added;
-    }
-    return out + toUtf8(span);
-}
-
-// Line ends shown as plain newlines; the console adds its own CR.
-void show(const char* heading, const std::string& given)
-{
-    std::string text;
-    for (char c : given) {
-        if (c != '\r')
-            text += c;
-    }
-    std::printf("---- %s ----\n%s", heading, text.c_str());
-    if (!text.empty() && text.back() != '\n')
-        std::printf("\n");
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return bool(out);
 }
 
 // Offset of the start of line `line` (1-based), or the text's end.
@@ -111,14 +68,15 @@ int fail(const std::string& what)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return fail("usage: quenwick_demo.exe SAMPLE [FIRST-LINE LAST-LINE]");
+    if (argc < 5)
+        return fail("usage: quenwick_demo.exe SAMPLE OUTDIR FIRST-LINE LAST-LINE");
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
         return fail(std::string("cannot read ") + argv[1]);
     const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int firstLine = argc > 3 ? std::atoi(argv[2]) : 2;
-    const int lastLine = argc > 3 ? std::atoi(argv[3]) : 6;
+    const std::string outDir = argv[2];
+    const int firstLine = std::atoi(argv[3]);
+    const int lastLine = std::atoi(argv[4]);
     const std::string tool = hostdriver::toolExe();
     if (tool.empty())
         return fail("this build has no quenwick.exe");
@@ -131,15 +89,15 @@ int main(int argc, char** argv)
     sc.x = 40;
     sc.y = 30;
     sc.width = 900;
-    sc.height = 640;
+    sc.height = 560;
     sc.exchange = hostdriver::Exchange::Honest;
     const int32_t selStart = int32_t(lineStart(sample, firstLine));
     const int32_t selEnd = int32_t(lineStart(sample, lastLine + 1));
     sc.pane[0] = {selStart, selEnd, 0};
     // The settings dialog: the box cleared and OK, so the first run converts
-    // inside quotes only.
+    // inside quotes only. It stays a moment so that it can be seen.
     sc.answers = {"untick+ok"};
-    sc.answerDelayMs = 600;
+    sc.answerDelayMs = 700;
     sc.shotPrefix = hostdriver::screenshotDir() + "\\demo-settings-dialog";
 
     hostdriver::Session host(sc);
@@ -147,20 +105,20 @@ int main(int argc, char** argv)
         return fail("the host simulator did not start: " + host.error());
     Sleep(300);
     const std::string shotBefore = hostdriver::saveScreenshot("demo-host-before", host.mainWindow());
+    writeText(outDir + "\\before.txt", sample);
 
-    int added = 0;
-    show("sample as loaded (Shift-JIS shown as UTF-8)", toUtf8(sample));
-    std::printf("\nselected: lines %d to %d (bytes %d to %d)\n\n", firstLine, lastLine, selStart, selEnd);
-
-    // Run 1: no arguments, so the settings dialog opens; quote mode.
+    // Run 1: no arguments, so the settings dialog opens; the selection, in
+    // quote mode.
     hostdriver::ProgramResult first = host.run(tool, "quenwick.exe");
     hostdriver::HostState afterFirst = host.state();
     if (!first.started || !afterFirst.valid)
         return fail("the first run did not complete");
-    const std::string firstText = afterFirst.text;
-    const std::string marked1 = markInsertions(sample, firstText, &added);
-    show("after `quenwick.exe` (dialog, OK; selection, inside quotes only)", marked1);
-    std::printf("\nexit code %ld, %d backslash(es) inserted\n", long(first.exitCode), added);
+    writeText(outDir + "\\after-quote-mode.txt", afterFirst.text);
+    std::string dialogShot;
+    for (const hostdriver::DialogRecord& d : afterFirst.dialogs) {
+        if (!d.shot.empty() && dialogShot.empty())
+            dialogShot = d.shot;
+    }
     Sleep(300);
     const std::string shotMiddle = hostdriver::saveScreenshot("demo-host-after-quote-mode", host.mainWindow());
 
@@ -171,24 +129,19 @@ int main(int argc, char** argv)
     hostdriver::HostState afterSecond = host.state();
     if (!second.started || !afterSecond.valid)
         return fail("the second run did not complete");
+    writeText(outDir + "\\after-everywhere.txt", afterSecond.text);
     Sleep(300);
     const std::string shotAfter = hostdriver::saveScreenshot("demo-host-after", host.mainWindow());
-    const std::string marked2 = markInsertions(firstText, afterSecond.text, &added);
-    std::printf("\n");
-    show("after `quenwick.exe /O` (whole text, outside quotes too)", marked2);
-    std::printf("\nexit code %ld, %d more backslash(es) inserted\n", long(second.exitCode), added);
+    host.finish();
 
-    hostdriver::HostState last = host.finish();
-    std::string dialogShot;
-    for (const hostdriver::DialogRecord& d : last.dialogs.empty() ? afterSecond.dialogs : last.dialogs) {
-        if (!d.shot.empty() && dialogShot.empty())
-            dialogShot = d.shot;
-    }
-    std::printf("\nscreenshots:\n");
-    std::printf("  settings dialog:       %s\n", unixPath(dialogShot).c_str());
-    std::printf("  host before:           %s\n", unixPath(shotBefore).c_str());
-    std::printf("  host after quote mode: %s\n", unixPath(shotMiddle).c_str());
-    std::printf("  host after /O:         %s\n", unixPath(shotAfter).c_str());
+    std::printf("run 1: quenwick.exe      selection lines %d-%d, dialog answered OK   exit code %ld\n",
+                firstLine, lastLine, long(first.exitCode));
+    std::printf("run 2: quenwick.exe /O   whole text, no dialog                    exit code %ld\n",
+                long(second.exitCode));
+    std::printf("screenshot.dialog=%s\n", unixPath(dialogShot).c_str());
+    std::printf("screenshot.before=%s\n", unixPath(shotBefore).c_str());
+    std::printf("screenshot.quote-mode=%s\n", unixPath(shotMiddle).c_str());
+    std::printf("screenshot.after=%s\n", unixPath(shotAfter).c_str());
     const bool ok = first.exitCode == 0 && second.exitCode == 0 && !dialogShot.empty();
     return ok ? 0 : 1;
 }
