@@ -90,5 +90,6 @@ public:
 private:
     HWND pane(BYTE onOther) const { return onOther ? otherPane : activePane; }
     DWORD readPiece(char* into, DWORD ask);
+    void insertPiece(const char* text, DWORD available, BYTE onOther, char*& scratch);
     PaneView viewOf(BYTE onOther);
 };

@@ -1,10 +1,18 @@
 // Moving text between the tool and the host's editor panes with standard
 // edit-control messages. Every reply of the pane is outside input: lengths
 // and counts are checked before they size or place anything in a buffer.
+#include "convert/ShiftJis.h"
 #include "host/HostInterface.h"
 #include "host/HostLink.h"
 
 namespace {
+
+// Wine does not deliver an EM_REPLACESEL to another process once its text
+// is 2^20 UTF-16 characters or more (the call fails with access denied), so
+// a long write goes out in pieces of at most this many bytes. A cp932 byte
+// never makes more than one UTF-16 character, and the pane takes each piece
+// at the caret, where the write loops already hand it the rest.
+constexpr DWORD replacePieceLimit = 1u << 19;
 
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -31,6 +39,35 @@ void HostLink::undo(BYTE onOther)
 void HostLink::insertText(const char* text, BYTE onOther)
 {
     send(pane(onOther), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+}
+
+// Hands the pane the text's first `available` bytes, or of a longer text
+// its leading whole characters up to replacePieceLimit bytes, copied into a
+// scratch block that the caller releases.
+void HostLink::insertPiece(const char* text, DWORD available, BYTE onOther, char*& scratch)
+{
+    if (available <= replacePieceLimit) {
+        insertText(text, onOther);
+        return;
+    }
+    if (!scratch)
+        scratch = static_cast<char*>(HeapAlloc(heap, 0, replacePieceLimit + 1));
+    if (!scratch) {
+        insertText(text, onOther);
+        return;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    DWORD cut = 0;
+    for (;;) {
+        const DWORD step = isLeadByte(bytes[cut]) && isTrailByte(bytes[cut + 1]) ? 2 : 1;
+        if (cut + step > replacePieceLimit)
+            break;
+        cut += step;
+    }
+    for (DWORD i = 0; i < cut; ++i)
+        scratch[i] = text[i];
+    scratch[cut] = 0;
+    insertText(scratch, onOther);
 }
 
 LONG HostLink::currentLine(BYTE onOther)
@@ -190,18 +227,21 @@ void HostLink::replaceWholeText(const char* text)
         return;
 
     const DWORD length = static_cast<DWORD>(lstrlenA(text));
+    char* scratch = nullptr;
     selectLine(-1, 1);
-    insertText(text, 1);
+    insertPiece(text, length, 1, scratch);
     // The pane may take only a leading part per message and leave the caret
     // after it: hand it the rest until it holds it all or takes no more.
     DWORD n = static_cast<DWORD>(textLength());
     DWORD grown = n;
     while (n < length && grown != 0) {
-        insertText(text + n, 1);
+        insertPiece(text + n, length - n, 1, scratch);
         const DWORD m = static_cast<DWORD>(textLength());
         grown = m - n;
         n = m;
     }
+    if (scratch)
+        HeapFree(heap, 0, scratch);
 }
 
 void HostLink::replaceSelection(const char* text)
@@ -214,15 +254,18 @@ void HostLink::replaceSelection(const char* text)
     DWORD unused = 0;
     if (!exchangeText(1, &given, 1, &unused)) {
         const DWORD rest = static_cast<DWORD>(textLength()) - static_cast<DWORD>(selLength);
-        insertText(text, 0);
+        char* scratch = nullptr;
+        insertPiece(text, length, 0, scratch);
         DWORD inserted = static_cast<DWORD>(textLength()) - rest;
         DWORD grown = inserted;
         while (inserted < length && grown != 0) {
-            insertText(text + inserted, 0);
+            insertPiece(text + inserted, length - inserted, 0, scratch);
             const DWORD now = static_cast<DWORD>(textLength()) - rest;
             grown = now - inserted;
             inserted = now;
         }
+        if (scratch)
+            HeapFree(heap, 0, scratch);
     }
     send(activePane, EM_SETSEL, static_cast<WPARAM>(selStart),
          position(static_cast<DWORD>(selStart) + length));

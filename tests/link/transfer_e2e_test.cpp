@@ -237,6 +237,54 @@ TEST(WholeTextWrite, RepeatsWhileThePaneGrows)
     }
 }
 
+// A write of several MiB goes out in pieces that each end after a whole
+// character; across processes Wine drops an EM_REPLACESEL of 2^20 UTF-16
+// characters or more, and the text would silently stay unwritten.
+TEST(LongWrite, GoesOutInPiecesOfWholeCharacters)
+{
+    const size_t pieceLimit = size_t(1) << 19;
+    // An odd length so that the pieces cannot all end on an even byte.
+    const std::string big = "x" + sampleText(2300001, 7);
+    for (const bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "selection" : "whole text");
+        Scenario sc;
+        sc.text = "0123456789";
+        sc.pane[0] = {2, 5, 0};
+        Session host(sc);
+        ASSERT_TRUE(host.ready()) << host.error();
+        HostLink link(detached);
+        pointAt(link, host, belowExchange);
+        if (selection)
+            link.replaceSelection(big.c_str());
+        else
+            link.replaceWholeText(big.c_str());
+        const HostState st = host.finish();
+        ASSERT_TRUE(st.valid);
+        const std::string expected = selection ? "01" + big + "56789" : big;
+        EXPECT_TRUE(sameBytes(st.text, expected));
+        const std::vector<LogEntry> inserts = st.messages(EM_REPLACESEL, "pane1");
+        ASSERT_EQ(inserts.size(), (big.size() + pieceLimit - 1) / pieceLimit + 0u);
+        std::string joined;
+        for (const LogEntry& insert : inserts) {
+            EXPECT_LE(insert.text.size(), pieceLimit);
+            // The next piece starts on a character of its own.
+            const size_t end = joined.size() + insert.text.size();
+            if (end < big.size()) {
+                size_t at = 0;
+                while (at < end) {
+                    const unsigned char b = static_cast<unsigned char>(big[at]);
+                    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+                    at += lead ? 2 : 1;
+                }
+                EXPECT_EQ(at, end);
+            }
+            joined += insert.text;
+        }
+        EXPECT_TRUE(sameBytes(joined, big));
+        link.activePane = link.otherPane = nullptr;
+    }
+}
+
 TEST(SelectionWrite, NewTextIsLeftSelected)
 {
     struct Row {
