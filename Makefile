@@ -39,7 +39,7 @@ win32: $(B)/win32/CMakeCache.txt
 test: setup
 	@$(MAKE) --no-print-directory native asan fuzz-short win32
 
-demo: $(B)/native/CMakeCache.txt
+demo: setup
 	@scripts/demo
 
 clean:
