@@ -1,105 +1,68 @@
-// The scalar conversion: one forward pass, one decision per byte or pair.
+// The conversion entry points: the word-at-a-time kernel, the choice of the
+// fastest kernel the processor has, and the whole-text form in one block.
 #include "convert/BackslashEscape.h"
 
-#include "convert/ShiftJis.h"
+#include "convert/ConvertKernels.h"
+#include "convert/ConvertLoop.h"
 
-namespace {
+#if defined(QUENWICK_CONVERT_X86)
+// Defined in the native-only kernel files.
+size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
+                        unsigned char* out, bool outsideQuotes, bool final);
+size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
+                        unsigned char* out, bool outsideQuotes, bool final);
+bool processorHasAvx2();
+#endif
 
-constexpr unsigned char kBackslash = 0x5C;
-constexpr unsigned char kDoubleQuote = 0x22;
-constexpr unsigned char kSingleQuote = 0x27;
-
-// A quote that no backslash escapes opens a range of its own kind or
-// closes it; inside the other kind it is an ordinary character.
-inline void passQuote(ConvertState& state, QuoteState own)
+bool convertKernelAvailable(ConvertKernel kernel)
 {
-    if (!state.afterBackslash) {
-        if (state.quote == own)
-            state.quote = QuoteState::outside;
-        else if (state.quote == QuoteState::outside)
-            state.quote = own;
+    switch (kernel) {
+    case ConvertKernel::swar:
+        return true;
+#if defined(QUENWICK_CONVERT_X86)
+    case ConvertKernel::sse2:
+        return true;
+    case ConvertKernel::avx2:
+        return processorHasAvx2();
+#endif
+    default:
+        return false;
     }
-    state.afterBackslash = false;
-    state.afterInsertion = false;
 }
 
-// A double-byte character, already known to be one.
-inline unsigned char* writePair(ConvertState& state, unsigned char lead, unsigned char trail,
-                                unsigned char* out, bool outsideQuotes)
+size_t convertChunkWith(ConvertKernel kernel, ConvertState& state, const unsigned char* in,
+                        size_t n, unsigned char* out, bool outsideQuotes, bool final)
 {
-    *out++ = lead;
-    *out++ = trail;
-    state.afterInsertion =
-        trail == kBackslash && (outsideQuotes || state.quote != QuoteState::outside);
-    if (state.afterInsertion)
-        *out++ = kBackslash;
-    state.afterBackslash = false;
-    return out;
+#if defined(QUENWICK_CONVERT_X86)
+    if (kernel == ConvertKernel::avx2)
+        return convertChunkAvx2(state, in, n, out, outsideQuotes, final);
+    if (kernel == ConvertKernel::sse2)
+        return convertChunkSse2(state, in, n, out, outsideQuotes, final);
+#else
+    (void)kernel;
+#endif
+    return convertWith<SwarScan>(state, in, n, out, outsideQuotes, final);
 }
-
-// Every byte that is neither part of a character nor a quote.
-inline unsigned char* writeSingle(ConvertState& state, unsigned char b, unsigned char* out)
-{
-    if (!(state.afterInsertion && b == kBackslash))
-        *out++ = b;
-    state.afterBackslash = b == kBackslash;
-    state.afterInsertion = false;
-    return out;
-}
-
-}  // namespace
 
 size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
                     unsigned char* out, bool outsideQuotes, bool final)
 {
-    unsigned char* const start = out;
-    size_t i = 0;
-    if (state.holdsLead) {
-        if (n == 0 && !final)
-            return 0;
-        state.holdsLead = false;
-        if (n > 0 && isTrailByte(in[0])) {
-            out = writePair(state, state.heldLead, in[0], out, outsideQuotes);
-            i = 1;
-        } else {
-            out = writeSingle(state, state.heldLead, out);
-        }
-    }
-    while (i < n) {
-        const unsigned char b = in[i];
-        if (isLeadByte(b)) {
-            if (i + 1 == n) {
-                if (!final) {
-                    state.holdsLead = true;
-                    state.heldLead = b;
-                    break;
-                }
-            } else if (isTrailByte(in[i + 1])) {
-                const unsigned char trail = in[i + 1];
-                out = writePair(state, b, trail, out, outsideQuotes);
-                i += 2;
-                continue;
-            }
-        }
-        if (b == kDoubleQuote) {
-            passQuote(state, QuoteState::inDouble);
-            *out++ = b;
-        } else if (b == kSingleQuote) {
-            passQuote(state, QuoteState::inSingle);
-            *out++ = b;
-        } else {
-            out = writeSingle(state, b, out);
-        }
-        ++i;
-    }
-    return static_cast<size_t>(out - start);
+#if defined(QUENWICK_CONVERT_X86)
+    if (processorHasAvx2())
+        return convertChunkAvx2(state, in, n, out, outsideQuotes, final);
+    return convertChunkSse2(state, in, n, out, outsideQuotes, final);
+#else
+    return convertWith<SwarScan>(state, in, n, out, outsideQuotes, final);
+#endif
 }
 
 size_t convertInBlock(unsigned char* block, size_t n, bool outsideQuotes, ConvertState* endState)
 {
+    // The copy sits n + 5 bytes up: the output, at most n + n/2 bytes, stays
+    // at least n/2 + 5 bytes below the next byte to read, which is the gap
+    // convertChunk asks for when the two share one buffer.
     unsigned char* const copy = block + n + 5;
-    for (size_t i = 0; i < n; ++i)
-        copy[i] = block[i];
+    __builtin_memcpy(copy, block, n);
     copy[n] = 0;
     ConvertState state;
     const size_t written = convertChunk(state, copy, n, block, outsideQuotes, true);

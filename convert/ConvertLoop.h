@@ -1,0 +1,212 @@
+// The conversion loop shared by every kernel: it copies the bytes that need
+// no decision in bulk with the kernel's scanner and takes decisions only at
+// quotes and backslash codes. Private to convert/; each file that includes
+// it gets its own copy (anonymous namespace), so a kernel compiled for wider
+// instructions never lends its code to another.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "convert/BackslashEscape.h"
+#include "convert/ShiftJis.h"
+
+namespace {
+
+constexpr unsigned char kBackslash = 0x5C;
+constexpr unsigned char kDoubleQuote = 0x22;
+constexpr unsigned char kSingleQuote = 0x27;
+
+// The three bytes that can take part in a decision. A run without them is
+// copied unchanged whatever its characters are: no trail byte there is
+// 0x5C, so no pair gets a backslash, no byte is dropped, no quote moves.
+constexpr bool isDecisionByte(unsigned char b)
+{
+    return b == kDoubleQuote || b == kSingleQuote || b == kBackslash;
+}
+
+// A quote that no backslash escapes opens a range of its own kind or
+// closes it; inside the other kind it is an ordinary character.
+inline void passQuote(ConvertState& state, QuoteState own)
+{
+    if (!state.afterBackslash) {
+        if (state.quote == own)
+            state.quote = QuoteState::outside;
+        else if (state.quote == QuoteState::outside)
+            state.quote = own;
+    }
+    state.afterBackslash = false;
+    state.afterInsertion = false;
+}
+
+// A double-byte character, already known to be one.
+inline unsigned char* writePair(ConvertState& state, unsigned char lead, unsigned char trail,
+                                unsigned char* out, bool outsideQuotes)
+{
+    *out++ = lead;
+    *out++ = trail;
+    state.afterInsertion =
+        trail == kBackslash && (outsideQuotes || state.quote != QuoteState::outside);
+    if (state.afterInsertion)
+        *out++ = kBackslash;
+    state.afterBackslash = false;
+    return out;
+}
+
+// Every byte that is neither part of a character nor a quote.
+inline unsigned char* writeSingle(ConvertState& state, unsigned char b, unsigned char* out)
+{
+    if (!(state.afterInsertion && b == kBackslash))
+        *out++ = b;
+    state.afterBackslash = b == kBackslash;
+    state.afterInsertion = false;
+    return out;
+}
+
+// The word-at-a-time scanner: portable, and what the 32-bit tool uses.
+struct SwarScan {
+    using Word = uintptr_t;
+    static constexpr size_t kWidth = sizeof(Word);
+
+    static constexpr Word repeat(unsigned char b) { return Word(~Word(0)) / 0xFF * b; }
+
+    // 0x80 in every byte of v that equals c, 0 elsewhere; exact (no carry
+    // crosses from one byte to the next), so the lowest mark is the first hit.
+    static Word equalBytes(Word v, unsigned char c)
+    {
+        const Word low7 = repeat(0x7F);
+        const Word x = v ^ repeat(c);
+        return ~(((x & low7) + low7) | x | low7);
+    }
+
+    static size_t firstMarked(Word m)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return static_cast<size_t>(sizeof(Word) == 8 ? __builtin_clzll(m) : __builtin_clz(static_cast<unsigned>(m))) / 8;
+#else
+        return static_cast<size_t>(sizeof(Word) == 8 ? __builtin_ctzll(m) : __builtin_ctz(static_cast<unsigned>(m))) / 8;
+#endif
+    }
+
+    // Copies the bytes before the first decision byte of in[0, n) to out and
+    // returns their count. With wide set it may also write up to kWidth - 1
+    // bytes more of in behind them (the caller has said they harm nothing).
+    static size_t copyPlain(const unsigned char* in, size_t n, unsigned char* out, bool wide)
+    {
+        size_t i = 0;
+        while (i + kWidth <= n) {
+            Word v;
+            __builtin_memcpy(&v, in + i, kWidth);
+            const Word m = equalBytes(v, kDoubleQuote) | equalBytes(v, kSingleQuote) |
+                           equalBytes(v, kBackslash);
+            if (m == 0 || wide)
+                __builtin_memcpy(out + i, &v, kWidth);
+            if (m != 0) {
+                const size_t k = firstMarked(m);
+                if (!wide)
+                    for (size_t t = 0; t < k; ++t)
+                        out[i + t] = in[i + t];
+                return i + k;
+            }
+            i += kWidth;
+        }
+        while (i < n && !isDecisionByte(in[i])) {
+            out[i] = in[i];
+            ++i;
+        }
+        return i;
+    }
+};
+
+// One pass over in[0, n) with the scanner Scan; the contract is that of
+// convertChunk.
+//
+// Between two decision bytes nothing changes, so the loop only has to know,
+// at each decision byte, whether it is the trail of a character. Every lead
+// byte is also a trail byte, and a byte that is no lead byte always ends a
+// character or stands alone, so the byte after it starts a character. Hence
+// a run that starts at a character boundary and ends in k lead bytes leaves
+// its last byte as the start of a character exactly when k is odd; that lead
+// byte pairs with a following 0x5C and stands alone before a quote.
+template <class Scan>
+size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
+                   unsigned char* out, bool outsideQuotes, bool final)
+{
+    unsigned char* const start = out;
+    // Output may lie below the input in one buffer (never above it, by
+    // contract). Wide stores then write input bytes not yet read over
+    // themselves only if the two positions are at least a store apart.
+    const uintptr_t inAt = reinterpret_cast<uintptr_t>(in);
+    const uintptr_t outAt = reinterpret_cast<uintptr_t>(out);
+    const bool apart = outAt + convertChunkBound(n) <= inAt || inAt + n <= outAt;
+
+    size_t i = 0;
+    if (state.holdsLead) {
+        if (n == 0 && !final)
+            return 0;
+        state.holdsLead = false;
+        if (n > 0 && isTrailByte(in[0])) {
+            out = writePair(state, state.heldLead, in[0], out, outsideQuotes);
+            i = 1;
+        } else {
+            out = writeSingle(state, state.heldLead, out);
+        }
+    }
+    while (i < n) {
+        const bool wide =
+            apart || inAt + i - reinterpret_cast<uintptr_t>(out) >= Scan::kWidth;
+        const size_t run = Scan::copyPlain(in + i, n - i, out, wide);
+        const size_t j = i + run;
+        out += run;
+        bool leadWaits = false;
+        if (run > 0) {
+            size_t leads = 0;
+            while (leads < run && isLeadByte(in[j - 1 - leads]))
+                ++leads;
+            leadWaits = (leads & 1) != 0;
+            if (run > 1 || !leadWaits) {
+                state.afterBackslash = false;
+                state.afterInsertion = false;
+            }
+        }
+        if (j == n) {
+            if (leadWaits && !final) {
+                --out;
+                state.holdsLead = true;
+                state.heldLead = in[j - 1];
+            } else if (leadWaits) {
+                state.afterBackslash = false;
+                state.afterInsertion = false;
+            }
+            break;
+        }
+        const unsigned char b = in[j];
+        if (leadWaits && b == kBackslash) {
+            // The lead byte is already out; its character is complete now.
+            *out++ = b;
+            state.afterInsertion = outsideQuotes || state.quote != QuoteState::outside;
+            if (state.afterInsertion)
+                *out++ = kBackslash;
+            state.afterBackslash = false;
+        } else {
+            if (leadWaits) {
+                // A quote ends every character: the lead byte stood alone.
+                state.afterBackslash = false;
+                state.afterInsertion = false;
+            }
+            if (b == kDoubleQuote) {
+                passQuote(state, QuoteState::inDouble);
+                *out++ = b;
+            } else if (b == kSingleQuote) {
+                passQuote(state, QuoteState::inSingle);
+                *out++ = b;
+            } else {
+                out = writeSingle(state, b, out);
+            }
+        }
+        i = j + 1;
+    }
+    return static_cast<size_t>(out - start);
+}
+
+}  // namespace
