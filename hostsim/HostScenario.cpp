@@ -243,6 +243,7 @@ std::string formatState(const HostState& s)
         if (s.pane[i].present)
             o << "pane" << (i + 1) << "=" << s.pane[i].anchor << "|" << s.pane[i].caret << "\n";
     o << "undoDepth=" << s.undoDepth << "\n";
+    o << "lostMessages=" << s.lostMessages << "\n";
     for (const LogEntry& e : s.log)
         o << "log=" << e.window << "|" << e.msg << "|" << e.wParam << "|" << e.lParam << "|"
           << e.result << "|" << (e.hasText ? 1 : 0) << "|" << toHex(e.text) << "|" << toHex(e.note)
@@ -273,6 +274,7 @@ bool parseState(const std::string& file, HostState& s)
             p.anchor = toInt(f[0]);
             p.caret = toInt(f[1]);
         } else if (key == "undoDepth") s.undoDepth = toInt(value);
+        else if (key == "lostMessages") s.lostMessages = toInt(value);
         else if (key == "log") {
             if (f.size() < 8) { ok = false; return; }
             LogEntry e;
@@ -356,7 +358,8 @@ bool operator==(const HostState& a, const HostState& b)
         if (a.pane[i].present != b.pane[i].present || a.pane[i].anchor != b.pane[i].anchor ||
             a.pane[i].caret != b.pane[i].caret)
             return false;
-    return a.valid == b.valid && a.text == b.text && a.undoDepth == b.undoDepth && a.log == b.log &&
+    return a.valid == b.valid && a.text == b.text && a.undoDepth == b.undoDepth &&
+           a.lostMessages == b.lostMessages && a.log == b.log &&
            a.dialogs == b.dialogs;
 }
 

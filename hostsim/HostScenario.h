@@ -169,6 +169,10 @@ struct HostState {
     std::string text;
     PaneState pane[2];
     int32_t undoDepth = 0;
+    // 1 when a message could not be received and the simulator ended early
+    // (under Wine: a cross-process message with more data than the server
+    // passes, about 2 MiB of text; its sender gets 0 with error 5).
+    int32_t lostMessages = 0;
     std::vector<LogEntry> log;
     std::vector<DialogRecord> dialogs;
 

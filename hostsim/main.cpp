@@ -75,6 +75,7 @@ UINT msgDump = 0, msgFinish = 0, msgClearLog = 0;
 bool stateWritten = false;
 int32_t loggedCount = 0;
 int32_t getTextCount = 0;
+int32_t lostMessages = 0;
 std::string currentNote;
 
 // Wine answers a cross-process WM_GETTEXTLENGTH by sending it here and then
@@ -508,6 +509,7 @@ void writeState()
         state.pane[i].caret = panes[i].caret;
     }
     state.undoDepth = int32_t(undoStack.size());
+    state.lostMessages = lostMessages;
     state.log = messageLog;
     state.dialogs = dialogsSeen;
     stateWritten = true;
@@ -745,8 +747,20 @@ int WINAPI WinMain(HINSTANCE self, HINSTANCE, LPSTR, int)
     if (scenario.lifetimeMs > 0)
         SetTimer(mainWindow, timerLifetime, UINT(scenario.lifetimeMs), nullptr);
 
+    // Under Wine a message sent from another process with more data than
+    // the server passes (about 2 MiB of text) never arrives: GetMessageA
+    // fails instead, and its sender waits for a reply that cannot be given.
+    // Only the end of this process releases the sender, so the loss is
+    // recorded and the simulator ends with its state written.
     MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    for (;;) {
+        BOOL got = GetMessageA(&m, nullptr, 0, 0);
+        if (got == 0)
+            break;
+        if (got == -1) {
+            ++lostMessages;
+            break;
+        }
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }

@@ -663,3 +663,19 @@ TEST(Screenshot, JapaneseTextIsSavedAsPng)
     std::fclose(f);
     EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1A\n", 8), 0);
 }
+
+// Wine passes no more than about 2 MiB of data with one cross-process
+// message; a larger EM_REPLACESEL never arrives, and its sender waits until
+// the receiver ends. The simulator ends at once, with its state written.
+TEST(Limits, AMessageTooLargeForWineEndsTheSimulatorWithItsState)
+{
+    Session host(withText("old", 0, 3));
+    ASSERT_TRUE(host.ready()) << host.error();
+    std::string huge = sampleText(3u << 20);
+    EXPECT_EQ(SendMessageA(host.pane(0), EM_REPLACESEL, 0, LPARAM(huge.c_str())), 0);
+    HostState st = host.finish();
+    ASSERT_TRUE(st.valid);
+    EXPECT_EQ(st.text, "old");
+    EXPECT_EQ(st.lostMessages, 1);
+    EXPECT_EQ(st.count(EM_REPLACESEL), 0u);
+}
