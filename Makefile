@@ -53,7 +53,7 @@ fuzz: $(B)/fuzz/CMakeCache.txt
 bench:
 	@scripts/bench
 
-dist:
+dist: setup
 	@scripts/dist
 
 install: $(B)/native/CMakeCache.txt
