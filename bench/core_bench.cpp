@@ -1,0 +1,120 @@
+// Throughput of the conversion core on whole texts, beside memcpy of the
+// same buffer in the same run: core_bench [benchmark flags] KIND=FILE...
+// Each FILE is read once into memory; every figure is bytes of input per
+// second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/BackslashEscape.h"
+#include "convert/ConvertKernels.h"
+
+namespace {
+
+struct Text {
+    std::string kind;
+    std::vector<unsigned char> bytes;
+};
+
+std::vector<Text>& texts()
+{
+    static std::vector<Text> all;
+    return all;
+}
+
+void copyWithMemcpy(benchmark::State& state, const Text* text)
+{
+    const size_t n = text->bytes.size();
+    std::vector<unsigned char> out(convertChunkBound(n));
+    for (auto _ : state) {
+        std::memcpy(out.data(), text->bytes.data(), n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+void convertWithKernel(benchmark::State& state, const Text* text, int kernel, bool outsideQuotes)
+{
+    const size_t n = text->bytes.size();
+    std::vector<unsigned char> out(convertChunkBound(n));
+    size_t written = 0;
+    for (auto _ : state) {
+        ConvertState cs;
+        written = kernel < 0 ? convertChunk(cs, text->bytes.data(), n, out.data(), outsideQuotes, true)
+                             : convertChunkWith(static_cast<ConvertKernel>(kernel), cs, text->bytes.data(),
+                                                n, out.data(), outsideQuotes, true);
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    state.counters["added"] = static_cast<double>(written - n);
+}
+
+// The tool's own form: copy to the back of the block, convert to the front.
+void convertBlock(benchmark::State& state, const Text* text, bool outsideQuotes)
+{
+    const size_t n = text->bytes.size();
+    std::vector<unsigned char> block(2 * n + 6);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(block.data(), text->bytes.data(), n);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(convertInBlock(block.data(), n, outsideQuotes));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+const char* kKernelNames[] = {"swar", "sse2", "avx2"};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "core_bench: expected KIND=FILE, got %s\n", arg.c_str());
+            return 2;
+        }
+        std::ifstream in(arg.substr(eq + 1), std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "core_bench: cannot read %s\n", arg.c_str() + eq + 1);
+            return 2;
+        }
+        texts().push_back({arg.substr(0, eq), std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                                                          std::istreambuf_iterator<char>())});
+    }
+    if (texts().empty()) {
+        std::fprintf(stderr, "usage: core_bench [benchmark flags] KIND=FILE...\n");
+        return 2;
+    }
+    for (const Text& t : texts()) {
+        const Text* p = &t;
+        benchmark::RegisterBenchmark(("memcpy/" + t.kind).c_str(), copyWithMemcpy, p)->UseRealTime();
+        for (int mode = 0; mode < 2; ++mode) {
+            const std::string m = mode ? "everywhere" : "quotes";
+            benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p, -1,
+                                         mode == 1)->UseRealTime();
+            for (int kernel = 0; kernel < 3; ++kernel)
+                if (kernel != 2 && convertKernelAvailable(static_cast<ConvertKernel>(kernel)))
+                    benchmark::RegisterBenchmark(
+                        ("kernel-" + std::string(kKernelNames[kernel]) + "/" + t.kind + "/" + m).c_str(),
+                        convertWithKernel, p, kernel, mode == 1)->UseRealTime();
+            benchmark::RegisterBenchmark(("block/" + t.kind + "/" + m).c_str(), convertBlock, p, mode == 1)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
