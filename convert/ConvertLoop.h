@@ -264,8 +264,10 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
         out += run;
         bool leadWaits = false;
         if (run > 0) {
+            // Read the run back from the output: in a shared buffer the
+            // output of a long run may already cover its own input.
             size_t leads = 0;
-            while (leads < run && isLeadByte(in[j - 1 - leads]))
+            while (leads < run && isLeadByte(out[-1 - static_cast<ptrdiff_t>(leads)]))
                 ++leads;
             leadWaits = (leads & 1) != 0;
             if (run > 1 || !leadWaits) {
@@ -277,7 +279,7 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
             if (leadWaits && !final) {
                 --out;
                 state.holdsLead = true;
-                state.heldLead = in[j - 1];
+                state.heldLead = *out;
             } else if (leadWaits) {
                 state.afterBackslash = false;
                 state.afterInsertion = false;

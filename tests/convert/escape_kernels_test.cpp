@@ -221,6 +221,17 @@ TEST_P(Kernel, SharedBufferAtTheDocumentedGap)
         if (HasFatalFailure())
             return;
     }
+    // Runs longer than the gap: their output covers their own input before
+    // the byte after them is decided (found by the fuzzer).
+    for (size_t length : {20, 40, 64, 65, 200})
+        for (const char* filler : kFillers) {
+            std::string text = "\\\xFF\xFF\"\xFF'";
+            while (text.size() < length)
+                text += filler;
+            expectSharedBuffer(text + "\x5C\xFF\x01\xBD'\"", false, 0);
+            expectSharedBuffer(text + "\x95", true, 3);
+            expectSharedBuffer("\"" + text + "\x5C\x5C\"", true, 1);
+        }
     // The densest insertions: the gap shrinks by one at each.
     std::string dense;
     for (int k = 0; k < 200; ++k)

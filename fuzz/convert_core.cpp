@@ -1,0 +1,113 @@
+// Fuzz target of the conversion: on every input, in both modes, each
+// kernel this machine has equals the byte-at-a-time reference (text and
+// quote state), the output stays within n + n/2, the tool's block of exactly
+// 2n + 6 bytes and the shared-buffer layout give the same bytes, and undo
+// gives the text back when no backslash follows a character with trail 0x5C.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/BackslashEscape.h"
+#include "convert/BackslashUndo.h"
+#include "convert/ConvertKernels.h"
+#include "tests/convert/ReferenceEscape.h"
+
+namespace {
+
+// Names the broken property before the fuzzer takes the crash.
+void check(bool ok, int line)
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
+        std::abort();
+    }
+}
+#define require(ok) check((ok), __LINE__)
+
+QuoteState fromReference(reference::Quote q)
+{
+    return q == reference::inSingle ? QuoteState::inSingle
+         : q == reference::inDouble ? QuoteState::inDouble
+                                    : QuoteState::outside;
+}
+
+bool backslashAfterTrail5C(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+        if (reference::lead(b) && reference::trail(next)) {
+            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
+                return true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t n = size;
+    for (bool outsideQuotes : {false, true}) {
+        const reference::Result expected = reference::convert(text, outsideQuotes);
+        require(expected.text.size() <= n + n / 2);
+
+        for (ConvertKernel kernel : {ConvertKernel::swar, ConvertKernel::sse2, ConvertKernel::avx2}) {
+            if (!convertKernelAvailable(kernel))
+                continue;
+            // Exactly the bound, so ASan sees any write past it.
+            std::vector<unsigned char> out(convertChunkBound(n));
+            ConvertState state;
+            const size_t written = convertChunkWith(kernel, state, data, n, out.data(), outsideQuotes, true);
+            require(written == expected.text.size());
+            require(std::memcmp(out.data(), expected.text.data(), written) == 0);
+            require(state.quote == fromReference(expected.quote));
+            require(!state.holdsLead);
+
+            // Output below the input in one buffer, by the documented gap.
+            const size_t gap = n / 2 + 2;
+            std::vector<unsigned char> shared(gap + n);
+            if (n > 0)
+                std::memcpy(shared.data() + gap, data, n);
+            ConvertState sharedState;
+            const size_t sharedWritten = convertChunkWith(kernel, sharedState, shared.data() + gap, n,
+                                                          shared.data(), outsideQuotes, true);
+            require(sharedWritten == expected.text.size());
+            require(std::memcmp(shared.data(), expected.text.data(), sharedWritten) == 0);
+        }
+
+        // The tool's block: exactly 2n + 6 bytes, text at the front.
+        std::unique_ptr<unsigned char[]> block(new unsigned char[2 * n + 6]);
+        if (n > 0)
+            std::memcpy(block.get(), data, n);
+        block[n] = 0;
+        ConvertState end;
+        const size_t length = convertInBlock(block.get(), n, outsideQuotes, &end);
+        require(length == expected.text.size());
+        require(std::memcmp(block.get(), expected.text.data(), length) == 0);
+        require(block[length] == 0);
+        require(end.quote == fromReference(expected.quote));
+
+        // The way back.
+        std::vector<unsigned char> undone(undoChunkBound(expected.text.size()));
+        ConvertState undoState;
+        const size_t undoneLength =
+            undoChunk(undoState, reinterpret_cast<const unsigned char*>(expected.text.data()),
+                      expected.text.size(), undone.data(), outsideQuotes, true);
+        require(undoneLength <= expected.text.size());
+        if (!backslashAfterTrail5C(text)) {
+            require(undoneLength == n);
+            require(n == 0 || std::memcmp(undone.data(), data, n) == 0);
+        }
+    }
+    return 0;
+}
