@@ -1,5 +1,6 @@
-// Streams a file through the conversion core, and locates the changes by
-// walking the output beside the input it came from.
+// Streams a file through the conversion core (or its undo), locates the
+// changes by walking the output beside the input it came from, and
+// classifies the places the rules convert.
 #include "filter/StreamConversion.h"
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include "convert/BackslashEscape.h"
+#include "convert/BackslashUndo.h"
+#include "convert/ShiftJis.h"
 
 namespace {
 
@@ -137,5 +140,165 @@ StreamOutcome convertStream(int inFd, int outFd, bool outsideQuotes, const Chang
     }
     if (finder)
         finder->finish();
+    return outcome;
+}
+
+namespace {
+
+// Reads up to n bytes, retrying on EINTR; -1 with outcome set on failure.
+ssize_t readSome(int fd, unsigned char* p, size_t n, StreamOutcome& outcome)
+{
+    for (;;) {
+        const ssize_t k = read(fd, p, n);
+        if (k >= 0 || errno != EINTR) {
+            if (k < 0) {
+                outcome.failure = StreamOutcome::reading;
+                outcome.error = errno;
+            }
+            return k;
+        }
+    }
+}
+
+// The conversion rules once more, one byte at a time, watching the byte
+// after each converted character instead of writing anything.
+class FindingScanner {
+public:
+    FindingScanner(bool outsideQuotes, const FindingReport& report)
+        : outsideQuotes_(outsideQuotes), report_(report)
+    {
+    }
+
+    void take(unsigned char b)
+    {
+        if (pending_) {
+            pending_ = false;
+            finding_.backslashFollows = b == 0x5C;
+            finding_.lineEnd = b == '\n' || b == '\r';
+            emit();
+        }
+        if (leadWaits_) {
+            leadWaits_ = false;
+            if (isTrailByte(b)) {
+                pair(b);
+                advance(b);
+                return;
+            }
+            afterBackslash_ = false;  // the lead byte stood alone
+        }
+        if (isLeadByte(b)) {
+            leadWaits_ = true;
+            leadLine_ = line_;
+            leadColumn_ = offset_ - lineStart_ + 1;
+        } else if (b == '"' || b == '\'') {
+            const QuoteState own = b == '"' ? QuoteState::inDouble : QuoteState::inSingle;
+            if (!afterBackslash_) {
+                if (quote_ == own)
+                    quote_ = QuoteState::outside;
+                else if (quote_ == QuoteState::outside)
+                    quote_ = own;
+            }
+            afterBackslash_ = false;
+        } else {
+            afterBackslash_ = b == 0x5C;
+        }
+        advance(b);
+    }
+
+    // At the end of the text an added backslash ends it: no line follows.
+    void finish()
+    {
+        if (pending_) {
+            pending_ = false;
+            emit();
+        }
+    }
+
+    uint64_t changes() const { return changes_; }
+
+private:
+    void pair(unsigned char trail)
+    {
+        afterBackslash_ = false;
+        if (trail != 0x5C || !(outsideQuotes_ || quote_ != QuoteState::outside))
+            return;
+        pending_ = true;
+        finding_ = Finding();
+        finding_.line = leadLine_;
+        finding_.column = leadColumn_;
+        finding_.quoted = quote_ != QuoteState::outside;
+    }
+
+    void emit()
+    {
+        if (!finding_.backslashFollows)
+            ++changes_;
+        report_(finding_);
+    }
+
+    void advance(unsigned char b)
+    {
+        ++offset_;
+        if (b == '\n') {
+            ++line_;
+            lineStart_ = offset_;
+        }
+    }
+
+    const bool outsideQuotes_;
+    const FindingReport& report_;
+    QuoteState quote_ = QuoteState::outside;
+    bool afterBackslash_ = false;
+    bool leadWaits_ = false;
+    bool pending_ = false;
+    Finding finding_;
+    uint64_t leadLine_ = 0, leadColumn_ = 0;
+    uint64_t offset_ = 0, line_ = 1, lineStart_ = 0;
+    uint64_t changes_ = 0;
+};
+
+}  // namespace
+
+StreamOutcome undoStream(int inFd, int outFd, bool outsideQuotes)
+{
+    StreamOutcome outcome;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[kReadBufferSize]);
+    std::unique_ptr<unsigned char[]> out(new unsigned char[undoChunkBound(kReadBufferSize)]);
+    ConvertState state;
+    for (;;) {
+        const ssize_t k = readSome(inFd, in.get(), kReadBufferSize, outcome);
+        if (k < 0)
+            return outcome;
+        const size_t n = static_cast<size_t>(k);
+        const bool final = n == 0;
+        const size_t written = undoChunk(state, in.get(), n, out.get(), outsideQuotes, final);
+        outcome.bytesIn += n;
+        outcome.bytesOut += written;
+        if (outFd >= 0 && !writeAll(outFd, out.get(), written, outcome.error)) {
+            outcome.failure = StreamOutcome::writing;
+            return outcome;
+        }
+        if (final)
+            return outcome;
+    }
+}
+
+StreamOutcome classifyStream(int inFd, bool outsideQuotes, const FindingReport& report)
+{
+    StreamOutcome outcome;
+    std::unique_ptr<unsigned char[]> in(new unsigned char[kReadBufferSize]);
+    FindingScanner scanner(outsideQuotes, report);
+    for (;;) {
+        const ssize_t k = readSome(inFd, in.get(), kReadBufferSize, outcome);
+        if (k < 0)
+            return outcome;
+        if (k == 0)
+            break;
+        for (ssize_t i = 0; i < k; ++i)
+            scanner.take(in[i]);
+        outcome.bytesIn += static_cast<uint64_t>(k);
+    }
+    scanner.finish();
+    outcome.bytesOut = outcome.bytesIn + scanner.changes();
     return outcome;
 }

@@ -1,6 +1,7 @@
 // The conversion of a whole byte stream in constant memory: fixed buffers,
 // with the conversion state and a trailing lead byte carried from one read
-// to the next. Also finds where a stream would change without writing it.
+// to the next. Also finds where a stream would change without writing it,
+// classifies those places, and undoes the conversion.
 #pragma once
 
 #include <cstddef>
@@ -28,3 +29,28 @@ using ChangeReport = std::function<void(uint64_t line, uint64_t column)>;
 // to outFd unless it is negative, and tells onChange (when given) every
 // position where the output differs from the input.
 StreamOutcome convertStream(int inFd, int outFd, bool outsideQuotes, const ChangeReport* onChange);
+
+// Reads inFd to its end and writes to outFd the text with the backslash
+// taken out that the conversion added after each character with trail byte
+// 0x5C, where the same rules would have added it and a 0x5C follows.
+StreamOutcome undoStream(int inFd, int outFd, bool outsideQuotes);
+
+// A character that the rules convert, and what stands around it.
+struct Finding {
+    uint64_t line = 0;    // 1-based, counting LF bytes
+    uint64_t column = 0;  // 1-based byte column of the lead byte
+    bool quoted = false;  // inside a quoted range (else treated by -O only)
+    // A CR or LF follows: the added backslash ends the line, where a line
+    // comment or a continuation line would swallow the next one.
+    bool lineEnd = false;
+    // A 0x5C already follows. The conversion takes it as the added one and
+    // changes nothing; it may be an earlier conversion or an escape such as
+    // \n written right after the character.
+    bool backslashFollows = false;
+};
+using FindingReport = std::function<void(const Finding&)>;
+
+// Reads inFd to its end and reports every finding in order. bytesOut is
+// bytesIn plus the findings that would change the text, so changed() tells
+// whether the conversion would change it.
+StreamOutcome classifyStream(int inFd, bool outsideQuotes, const FindingReport& report);

@@ -1,6 +1,7 @@
 // quenwick-filter: the tool's conversion for files and pipes. Adds a
 // backslash after every Shift-JIS (code page 932) character whose second
-// byte is 0x5C, inside quotes or everywhere, byte for byte as the tool does.
+// byte is 0x5C, inside quotes or everywhere, byte for byte as the tool does;
+// also takes it out again, and lists and classifies the places it treats.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,20 +31,34 @@ const char kUsage[] =
     "  -O, --outside-quotes  treat the whole text, not only quoted ranges\n"
     "  -i, --in-place        rewrite each FILE instead of writing to standard\n"
     "                        output (an unchanged file is left alone)\n"
+    "      --undo            take out the backslash after each such character\n"
+    "                        where the same rules would have added it and a\n"
+    "                        backslash follows; undoes the conversion of any\n"
+    "                        text that had no backslash right after one\n"
     "      --check           convert nothing; print FILE:LINE:COLUMN of every\n"
     "                        character that would get a backslash (LINE counts\n"
     "                        LF bytes, COLUMN is the byte column of the\n"
     "                        character's first byte, both from 1)\n"
+    "      --classify        as --check, adding ': CLASSES' to each line:\n"
+    "                        'in quotes' or 'outside quotes' (with -O);\n"
+    "                        'line end' when a CR or LF follows, so the\n"
+    "                        backslash would end the line; 'backslash\n"
+    "                        follows' for characters that already have one\n"
+    "                        right after them (converted before, or an escape\n"
+    "                        such as \\n): listed, but they change nothing\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
-    "Exit status: 0 on success (with --check: nothing would change),\n"
-    "1 with --check when some file would change, 2 on any error.\n";
+    "Exit status: 0 on success (with --check or --classify: nothing would\n"
+    "change; 'backslash follows' findings alone count as no change),\n"
+    "1 with --check or --classify when some file would change, 2 on any error.\n";
 
 struct Options {
     bool outsideQuotes = false;
     bool inPlace = false;
     bool check = false;
+    bool classify = false;
+    bool undo = false;
     std::vector<std::string> files;
 };
 
@@ -75,6 +90,11 @@ int parseArguments(int argc, char** argv, Options& options)
             options.inPlace = true;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--classify") {
+            options.check = true;
+            options.classify = true;
+        } else if (arg == "--undo") {
+            options.undo = true;
         } else if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -96,6 +116,8 @@ int parseArguments(int argc, char** argv, Options& options)
     }
     if (options.inPlace && options.check)
         return usageError("--check and --in-place exclude each other");
+    if (options.undo && options.check)
+        return usageError("--check and --undo exclude each other");
     if (options.files.empty())
         options.files.push_back("-");
     if (options.inPlace) {
@@ -140,14 +162,22 @@ bool reportFailure(const std::string& name, const StreamOutcome& outcome, const 
     return true;
 }
 
-bool convertToStandardOutput(const std::string& name, bool outsideQuotes)
+// One pass from a file to a file: the conversion or its undo.
+StreamOutcome transform(int inFd, int outFd, const Options& options)
+{
+    if (options.undo)
+        return undoStream(inFd, outFd, options.outsideQuotes);
+    return convertStream(inFd, outFd, options.outsideQuotes, nullptr);
+}
+
+bool convertToStandardOutput(const std::string& name, const Options& options)
 {
     InputFile in(name);
     if (in.fd() < 0) {
         complain(name, std::strerror(errno));
         return false;
     }
-    const StreamOutcome outcome = convertStream(in.fd(), 1, outsideQuotes, nullptr);
+    const StreamOutcome outcome = transform(in.fd(), 1, options);
     return reportFailure(name, outcome, "standard output");
 }
 
@@ -170,10 +200,34 @@ bool checkFile(const std::string& name, bool outsideQuotes, bool& changed)
     return true;
 }
 
+// Prints every finding with its classes; sets changed as checkFile does.
+bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
+{
+    InputFile in(name);
+    if (in.fd() < 0) {
+        complain(name, std::strerror(errno));
+        return false;
+    }
+    const FindingReport report = [&name](const Finding& f) {
+        std::string classes = f.quoted ? "in quotes" : "outside quotes";
+        if (f.lineEnd)
+            classes += ", line end";
+        if (f.backslashFollows)
+            classes += ", backslash follows";
+        std::printf("%s:%llu:%llu: %s\n", name.c_str(), static_cast<unsigned long long>(f.line),
+                    static_cast<unsigned long long>(f.column), classes.c_str());
+    };
+    const StreamOutcome outcome = classifyStream(in.fd(), outsideQuotes, report);
+    if (!reportFailure(name, outcome, "standard output"))
+        return false;
+    changed = changed || outcome.changed();
+    return true;
+}
+
 // Writes the converted file to a temporary file beside it, with the same
 // permissions, flushed to disk, and renames it over the original only when
 // everything worked; on any error the original stays as it was.
-bool rewriteInPlace(const std::string& name, bool outsideQuotes)
+bool rewriteInPlace(const std::string& name, const Options& options)
 {
     // Through a symbolic link the file it points to is rewritten.
     char* resolved = realpath(name.c_str(), nullptr);
@@ -216,7 +270,7 @@ bool rewriteInPlace(const std::string& name, bool outsideQuotes)
     if (fchown(out, info.st_uid, info.st_gid) != 0 && errno != EPERM)
         return fail("cannot set the owner of " + temporary, errno);
 
-    const StreamOutcome outcome = convertStream(in.fd(), out, outsideQuotes, nullptr);
+    const StreamOutcome outcome = transform(in.fd(), out, options);
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read", outcome.error);
     if (outcome.failure == StreamOutcome::writing)
@@ -268,12 +322,14 @@ int main(int argc, char** argv)
     bool changed = false;
     for (const std::string& name : options.files) {
         bool ok;
-        if (options.check)
+        if (options.classify)
+            ok = classifyFile(name, options.outsideQuotes, changed);
+        else if (options.check)
             ok = checkFile(name, options.outsideQuotes, changed);
         else if (options.inPlace)
-            ok = rewriteInPlace(name, options.outsideQuotes);
+            ok = rewriteInPlace(name, options);
         else
-            ok = convertToStandardOutput(name, options.outsideQuotes);
+            ok = convertToStandardOutput(name, options);
         failed = failed || !ok;
     }
     if (options.check && std::fflush(stdout) != 0) {

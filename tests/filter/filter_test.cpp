@@ -1,6 +1,7 @@
 // quenwick-filter run as a program: its output against the worked examples
 // and a reference, files larger than its read buffer, --check positions and
-// exit codes, safe in-place rewriting, and its errors.
+// exit codes, safe in-place rewriting, and its errors; --undo against the
+// conversion it undoes, and the classes of --classify.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "tests/convert/HexBytes.h"
 #include "tests/convert/ReferenceEscape.h"
+#include "tests/convert/TextKinds.h"
 #include "tests/convert/WorkedExamples.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +374,140 @@ TEST_F(FilterTest, HelpAndVersion)
     });
     EXPECT_EQ(out.exitCode, 0);
     EXPECT_EQ(showHex(out.out), showHex("\x95\x5C"));  // a file, not the option
+}
+
+// A backslash right after a character with trail 0x5C: the one case where
+// the conversion loses what undo would need.
+bool backslashAfterTrail5C(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+        if (reference::lead(b) && reference::trail(next)) {
+            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
+                return true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+TEST_F(FilterTest, UndoGivesBackWhatTheConversionChanged)
+{
+    std::mt19937 rng(99);
+    int checked = 0;
+    for (int round = 0; round < 24; ++round) {
+        const auto kind = static_cast<textkinds::Kind>(round % 4);
+        // Larger than the read buffer, so characters cross reads.
+        std::string text = textkinds::text(rng, kind, round < 8 ? 3 * kBuffer : 700);
+        if (backslashAfterTrail5C(text))
+            continue;
+        ++checked;
+        const bool outsideQuotes = round % 2 == 1;
+        const std::string converted = reference::convert(text, outsideQuotes).text;
+        std::vector<std::string> args = {"--undo"};
+        if (outsideQuotes)
+            args.push_back("-O");
+        const Outcome piped = filter(args, converted);
+        ASSERT_EQ(piped.exitCode, 0) << piped.err;
+        ASSERT_TRUE(piped.out == text) << "kind " << kind << " round " << round;
+    }
+    EXPECT_GT(checked, 12);
+}
+
+TEST_F(FilterTest, UndoRemovesOnlyWhereTheRulesAdd)
+{
+    struct Row {
+        const char* what;
+        const char* input;
+        bool outsideQuotes;
+        const char* output;
+    };
+    const Row rows[] = {
+        {"converted in quotes", "22 95 5C 5C 22", false, "22 95 5C 22"},
+        {"outside quotes nothing was added", "95 5C 5C", false, "95 5C 5C"},
+        {"outside quotes with -O", "95 5C 5C", true, "95 5C"},
+        {"one backslash of two", "22 95 5C 5C 5C 22", false, "22 95 5C 5C 22"},
+        {"a katakana and a backslash are no character", "22 B1 5C 5C 22", false, "22 B1 5C 5C 22"},
+        {"a removed backslash escapes no quote", "22 95 5C 5C 22 20 95 5C 5C", false,
+         "22 95 5C 22 20 95 5C 5C"},
+        {"a lead byte at the end", "22 95", false, "22 95"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args = {"--undo"};
+        if (row.outsideQuotes)
+            args.push_back("-O");
+        const Outcome out = filter(args, hexBytes(row.input));
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(showHex(out.out), showHex(hexBytes(row.output)));
+    }
+    // In place, and a file that undo leaves alone is not rewritten.
+    const std::string path = file("undo.c", "s = \"\x95\x5C\x5C\";\n");
+    Outcome out = filter({"--undo", "-i", path});
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(readFile(path), "s = \"\x95\x5C\";\n");
+    out = filter({"--undo", "--check", path});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find("--undo"), std::string::npos);
+}
+
+TEST_F(FilterTest, ClassifyNamesTheKindOfEachFinding)
+{
+    const CheckRow rows[] = {
+        {"nothing to do", "plain \"text\"\n", false, "", 0},
+        {"in quotes", "s = \"\x95\x5C\";\n", false, "FILE:1:6: in quotes\n", 1},
+        {"outside quotes with -O", "x \x95\x5C y\n", true, "FILE:1:3: outside quotes\n", 1},
+        {"line end by LF", "// \x95\x5C\nnext\n", true, "FILE:1:4: outside quotes, line end\n", 1},
+        {"line end by CR LF in quotes", "'\x83\x5C\r\n'", false, "FILE:1:2: in quotes, line end\n", 1},
+        {"at the end of the text no line follows", "'\x95\x5C", false, "FILE:1:2: in quotes\n", 1},
+        {"already converted: listed, no change", "\"\x95\x5C\x5C\"\n", false,
+         "FILE:1:2: in quotes, backslash follows\n", 0},
+        {"an escape right after the character", "\"\x95\x5C\\n\"\n", false,
+         "FILE:1:2: in quotes, backslash follows\n", 0},
+        {"one of each on two lines",
+         "a = '\x95\x5C\x5C';\nb = \"\x94\x5C\";\n", false,
+         "FILE:1:6: in quotes, backslash follows\nFILE:2:6: in quotes\n", 1},
+    };
+    for (const CheckRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = file("classified", row.input);
+        std::vector<std::string> args = {"--classify", path};
+        if (row.outsideQuotes)
+            args.push_back("-O");
+        const Outcome out = filter(args);
+        std::string expected = row.positions;
+        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
+            expected.replace(at, 4, path);
+        EXPECT_EQ(out.out, expected);
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(readFile(path), row.input);
+    }
+}
+
+// The findings that change the text are exactly the positions of --check,
+// and the exit codes agree, on texts that cross the read buffer.
+TEST_F(FilterTest, ClassifyAgreesWithCheck)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 8; ++round) {
+        const auto kind = static_cast<textkinds::Kind>(round % 4);
+        const std::string path = file("agree", textkinds::text(rng, kind, kBuffer + 5000));
+        const std::string mode = round % 2 ? "-O" : "--";
+        const Outcome check = filter({"--check", mode == "-O" ? "-O" : "--", path});
+        const Outcome classify = filter({"--classify", mode == "-O" ? "-O" : "--", path});
+        ASSERT_EQ(check.exitCode, classify.exitCode);
+        std::string changing;
+        size_t from = 0;
+        for (size_t end; (end = classify.out.find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string line = classify.out.substr(from, end - from);
+            if (line.find("backslash follows") == std::string::npos)
+                changing += line.substr(0, line.rfind(": ")) + "\n";
+        }
+        ASSERT_EQ(changing, check.out) << "round " << round;
+    }
 }
 
 }  // namespace
