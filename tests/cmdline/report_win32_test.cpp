@@ -6,15 +6,12 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ToolRun.h"
+#include "tests/support/BoxWatcher.h"
 
 namespace {
 
@@ -29,111 +26,6 @@ std::string expectedMessage(int k, const std::string& item)
     return std::to_string(k) + std::string(reinterpret_cast<const char*>(messageMiddle), sizeof messageMiddle) +
            item + "'";
 }
-
-struct SeenBox {
-    std::string caption;
-    std::string text;
-    HWND owner = nullptr;
-    bool visible = false;
-    bool errorIcon = false;
-    std::vector<int> buttons;  // ids of the visible buttons
-};
-
-// Finds the message boxes of this process as they appear, records them and
-// closes them with OK.
-class BoxWatcher {
-public:
-    BoxWatcher() : thread_([this] { watch(); }) {}
-    ~BoxWatcher()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    BoxWatcher(const BoxWatcher&) = delete;
-    BoxWatcher& operator=(const BoxWatcher&) = delete;
-
-    std::vector<SeenBox> seen()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-
-private:
-    static BOOL CALLBACK findBox(HWND window, LPARAM found)
-    {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char className[16];
-        if (process == GetCurrentProcessId() && GetClassNameA(window, className, sizeof className) &&
-            lstrcmpA(className, "#32770") == 0) {
-            *reinterpret_cast<HWND*>(found) = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    static BOOL CALLBACK readChild(HWND child, LPARAM context)
-    {
-        SeenBox& box = *reinterpret_cast<SeenBox*>(context);
-        char className[16];
-        GetClassNameA(child, className, sizeof className);
-        const LONG style = GetWindowLongA(child, GWL_STYLE);
-        if (lstrcmpiA(className, "Button") == 0 && IsWindowVisible(child)) {
-            box.buttons.push_back(GetDlgCtrlID(child));
-        } else if (lstrcmpiA(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
-            DWORD_PTR icon = 0;
-            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
-            box.errorIcon = icon != 0 && reinterpret_cast<HICON>(icon) == LoadIconA(nullptr, IDI_ERROR);
-        }
-        return TRUE;
-    }
-
-    void record(HWND window)
-    {
-        SeenBox box;
-        box.visible = IsWindowVisible(window) != 0;
-        char text[4096] = {};
-        GetWindowTextA(window, text, sizeof text);
-        box.caption = text;
-        text[0] = '\0';
-        GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
-        box.text = text;
-        box.owner = GetWindow(window, GW_OWNER);
-        EnumChildWindows(window, readChild, reinterpret_cast<LPARAM>(&box));
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back(box);
-    }
-
-    void watch()
-    {
-        while (!stop_) {
-            HWND box = nullptr;
-            EnumWindows(findBox, reinterpret_cast<LPARAM>(&box));
-            if (!box) {
-                Sleep(10);
-                continue;
-            }
-            // Give the box a moment to show itself before reading it.
-            for (int i = 0; i < 100 && !IsWindowVisible(box); ++i)
-                Sleep(10);
-            record(box);
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (IsWindow(box) && std::chrono::steady_clock::now() < deadline)
-                Sleep(10);
-            if (IsWindow(box))
-                PostMessageA(box, WM_CLOSE, 0, 0);
-            while (IsWindow(box))
-                Sleep(10);
-        }
-    }
-
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<SeenBox> seen_;
-    std::thread thread_;
-};
 
 // A ToolRun without a host whose arguments are the test's own; the list of
 // the process is put back before the run releases it.

@@ -5,107 +5,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ToolRun.h"
 #include "tests/convert/HexBytes.h"
 #include "tests/convert/ReferenceEscape.h"
+#include "tests/support/BoxWatcher.h"
 
 namespace {
-
-struct SeenBox {
-    std::string text;
-    std::string caption;
-    bool errorIcon;
-    bool okOnly;
-};
-
-// Finds the message boxes owned by one window, records what they show and
-// presses OK on each.
-class BoxWatcher {
-public:
-    explicit BoxWatcher(HWND owner) : owner_(owner), thread_([this] { run(); }) {}
-    ~BoxWatcher() { finish(); }
-    BoxWatcher(const BoxWatcher&) = delete;
-    BoxWatcher& operator=(const BoxWatcher&) = delete;
-
-    std::vector<SeenBox> finish()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-
-private:
-    static BOOL CALLBACK visit(HWND window, LPARAM param)
-    {
-        reinterpret_cast<BoxWatcher*>(param)->look(window);
-        return TRUE;
-    }
-
-    static BOOL CALLBACK findIcon(HWND child, LPARAM param)
-    {
-        char cls[32] = {};
-        GetClassNameA(child, cls, sizeof cls);
-        if (lstrcmpiA(cls, "Static") == 0 &&
-            (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            DWORD_PTR icon = 0;
-            SendMessageTimeoutA(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon);
-            *reinterpret_cast<HICON*>(param) = reinterpret_cast<HICON>(icon);
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    void look(HWND window)
-    {
-        char cls[32] = {};
-        GetClassNameA(window, cls, sizeof cls);
-        if (lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(window) ||
-            GetWindow(window, GW_OWNER) != owner_ || handled_.count(window))
-            return;
-        handled_.insert(window);
-        SeenBox box;
-        char buffer[512] = {};
-        GetDlgItemTextA(window, 0xFFFF, buffer, sizeof buffer);
-        box.text = buffer;
-        GetWindowTextA(window, buffer, sizeof buffer);
-        box.caption = buffer;
-        HICON icon = nullptr;
-        EnumChildWindows(window, findIcon, reinterpret_cast<LPARAM>(&icon));
-        box.errorIcon = icon != nullptr && icon == LoadIconA(nullptr, IDI_ERROR);
-        box.okOnly = GetDlgItem(window, IDOK) != nullptr && GetDlgItem(window, IDCANCEL) == nullptr &&
-                     GetDlgItem(window, IDNO) == nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            seen_.push_back(box);
-        }
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
-    }
-
-    void run()
-    {
-        while (!stop_) {
-            EnumWindows(visit, reinterpret_cast<LPARAM>(this));
-            Sleep(20);
-        }
-    }
-
-    HWND owner_;
-    std::atomic<bool> stop_{false};
-    std::set<HWND> handled_;
-    std::mutex mutex_;
-    std::vector<SeenBox> seen_;
-    std::thread thread_;
-};
 
 // A visible top-level window that stands in for the host main window.
 class OwnerWindow {
@@ -161,7 +69,7 @@ TEST(EscapeTrailBackslashes, ConvertsInABlockOfTheLinksHeap)
         const std::string input = hexBytes(row.input);
         char* text = textOnHeap(run.link.heap, input);
         ASSERT_NE(text, nullptr);
-        BoxWatcher watcher(owner.get());
+        BoxWatcher watcher;
         ASSERT_TRUE(run.escapeTrailBackslashes(text)) << row.input;
         EXPECT_TRUE(watcher.finish().empty());
         ASSERT_NE(text, nullptr);
@@ -209,7 +117,7 @@ TEST(EscapeTrailBackslashes, FailedResizeShowsTheMemoryMessage)
     ASSERT_NE(text, nullptr);
     char* const old = text;
 
-    BoxWatcher watcher(owner.get());
+    BoxWatcher watcher;
     const bool converted = run.escapeTrailBackslashes(text);
     const std::vector<SeenBox> boxes = watcher.finish();
 
@@ -221,7 +129,8 @@ TEST(EscapeTrailBackslashes, FailedResizeShowsTheMemoryMessage)
               showHex(hexBytes("83 81 83 82 83 8A 82 AA 91 AB 82 E8 82 DC 82 B9 82 F1 81 42")));
     EXPECT_EQ(boxes[0].caption, "Quenwick");
     EXPECT_TRUE(boxes[0].errorIcon);
-    EXPECT_TRUE(boxes[0].okOnly);
+    EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(boxes[0].owner, owner.get());
     // The old block stays on its heap, untouched.
     EXPECT_EQ(HeapSize(small, 0, old), input.size() + 1);
     EXPECT_EQ(std::string(old), input);
