@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Turns the benchmark results into a markdown table and a bar chart.
+
+report.py OUTDIR core.json filter.json [tool.json]
+Writes OUTDIR/results.md, OUTDIR/chart.dat and OUTDIR/chart.png (with
+gnuplot) and prints the tables. Every figure stands beside the baseline
+measured in the same run, with the goal it is held against.
+"""
+import json
+import os
+import subprocess
+import sys
+
+KINDS = ["prose", "code", "ascii"]
+CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.5}
+
+
+def mbps(bytes_per_second):
+    return bytes_per_second / 1e6
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def core_table(core):
+    rates = {}
+    for b in core["benchmarks"]:
+        name = b["name"].replace("/real_time", "")
+        rates[name] = b["bytes_per_second"]
+    lines = ["## Conversion core, 64 MiB in memory",
+             "",
+             "| text | memcpy MB/s | mode | kernel | MB/s | ratio to memcpy | goal | |",
+             "|---|---:|---|---|---:|---:|---:|---|"]
+    chart = []
+    for kind in KINDS:
+        base = rates.get(f"memcpy/{kind}")
+        if not base:
+            continue
+        for mode in ["quotes", "everywhere"]:
+            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's)", f"kernel-swar/{kind}/{mode}"),
+                               ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
+                if key not in rates:
+                    continue
+                ratio = rates[key] / base
+                goal = CORE_GOAL[kind]
+                mark = verdict(ratio >= goal) if label == "best" else ""
+                lines.append(f"| {kind} | {mbps(base):.0f} | {mode} | {label} | {mbps(rates[key]):.0f} | "
+                             f"{ratio:.2f} | {goal if label == 'best' else ''} | {mark} |")
+                if label == "best":
+                    chart.append((f"core {kind} {mode}", mbps(rates[key]), mbps(base)))
+    return lines, chart
+
+
+def filter_table(data):
+    lines = ["## quenwick-filter, whole process, 64 MiB file to /dev/null",
+             "",
+             "| text | cat MB/s | Perl one-liner MB/s | mode | filter MB/s | ratio to cat | goal | times Perl | goal | |",
+             "|---|---:|---:|---|---:|---:|---:|---:|---:|---|"]
+    chart = []
+    for row in data["filter"]:
+        n = row["bytes"]
+        cat = n / row["cat_s"]
+        perl = n / row["perl_s"]
+        for mode, key in [("quotes", "quotes_s"), ("everywhere (-O)", "everywhere_s")]:
+            rate = n / row[key]
+            ratio = rate / cat
+            goal = 0.5 if row["kind"] != "prose" else None
+            times_perl = rate / perl
+            ok = times_perl >= 20 and (goal is None or ratio >= goal)
+            lines.append(f"| {row['kind']} | {mbps(cat):.0f} | {mbps(perl):.1f} | {mode} | {mbps(rate):.0f} | "
+                         f"{ratio:.2f} | {goal if goal else '-'} | {times_perl:.0f}x | 20x | {verdict(ok)} |")
+            chart.append((f"filter {row['kind']} {mode.split()[0]}", mbps(rate), mbps(cat)))
+        if not row.get("perl_agrees", True):
+            lines.append(f"| {row['kind']} | | | | | | | | | the Perl output differs from -O! |")
+    m = data["memory"]
+    lines += ["",
+              "| peak memory, input from a pipe | KiB |",
+              "|---|---:|",
+              f"| quenwick-filter -O, {m['stream_bytes'] / 2**30:.2f} GiB | {m['filter_1g_kib']} |",
+              f"| quenwick-filter -O, 1000 bytes | {m['filter_small_kib']} |",
+              f"| cat, the same {m['stream_bytes'] / 2**30:.2f} GiB | {m['cat_1g_kib']} |",
+              f"| growth from 1000 bytes to the full stream | {m['filter_1g_kib'] - m['filter_small_kib']} |"]
+    return lines, chart
+
+
+def tool_table(tool):
+    lines = ["## quenwick.exe under Wine against the host simulator, code text",
+             "",
+             "| size | path | bare start ms | tool run ms | run - bare ms | one copy ms | goal ms (2x bare + copy) | "
+             "peak memory over bare KiB | goal KiB (4n + 1 MiB) | |",
+             "|---:|---|---:|---:|---:|---:|---:|---:|---:|---|"]
+    for r in tool["runs"]:
+        n = r["bytes"]
+        goal_ms = 2 * r["bare_ms"] + r["copy_ms"]
+        over = r["peak_kib"] - r["bare_peak_kib"]
+        goal_kib = (4 * n + (1 << 20)) // 1024
+        if r["path"] == "shared memory":
+            ok = r["run_ms"] <= goal_ms and over <= goal_kib
+            mark = verdict(ok)
+        else:
+            mark = "(no goal)"
+        lines.append(f"| {n // 1024} KiB | {r['path']} | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | "
+                     f"{r['run_ms'] - r['bare_ms']:.0f} | {r['copy_ms']:.2f} | {goal_ms:.0f} | {over} | {goal_kib} | {mark} |")
+    return lines
+
+
+def main():
+    outdir, core_path, filter_path = sys.argv[1:4]
+    tool_path = sys.argv[4] if len(sys.argv) > 4 else None
+    with open(core_path) as f:
+        core = json.load(f)
+    with open(filter_path) as f:
+        filt = json.load(f)
+    lines, chart = core_table(core)
+    more, chart2 = filter_table(filt)
+    lines += [""] + more
+    if tool_path and os.path.exists(tool_path):
+        with open(tool_path) as f:
+            lines += [""] + tool_table(json.load(f))
+    ctx = core.get("context", {})
+    lines += ["", f"Machine: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, "
+                  f"load {ctx.get('load_avg', '?')}; figures are noisy while other work runs."]
+    text = "\n".join(lines) + "\n"
+    os.makedirs(outdir, exist_ok=True)
+    with open(os.path.join(outdir, "results.md"), "w") as f:
+        f.write(text)
+    print(text)
+
+    dat = os.path.join(outdir, "chart.dat")
+    with open(dat, "w") as f:
+        f.write("# name measured baseline\n")
+        for name, value, base in chart + chart2:
+            f.write(f'"{name}" {value:.1f} {base:.1f}\n')
+    png = os.path.join(outdir, "chart.png")
+    script = f"""
+set terminal pngcairo size 1400,700 noenhanced
+set output '{png}'
+set title 'Quenwick throughput (MB/s), each beside its baseline of the same run (memcpy for the core, cat for the filter)'
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set boxwidth 0.9
+set xtics rotate by -35
+set ylabel 'MB/s'
+set grid ytics
+plot '{dat}' using 2:xtic(1) title 'Quenwick', '' using 3 title 'baseline'
+"""
+    try:
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+        print(f"chart: {png}")
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"report.py: no chart ({e})", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
