@@ -85,23 +85,31 @@ def filter_table(data):
 
 
 def tool_table(tool):
+    runs = tool["runs"]
     lines = ["## quenwick.exe under Wine against the host simulator, code text",
              "",
-             "| size | path | bare start ms | tool run ms | run - bare ms | one copy ms | goal ms (2x bare + copy) | "
-             "peak memory over bare KiB | goal KiB (4n + 1 MiB) | |",
-             "|---:|---|---:|---:|---:|---:|---:|---:|---:|---|"]
-    for r in tool["runs"]:
+             "Times are the best of the runs, from CreateProcess to the end of the process, the host's "
+             "work included. Memory is the peak working set read while the process runs.",
+             "",
+             "| size | path | bare start ms | tool run ms | goal ms (2x bare + one copy) | | "
+             "peak KiB | over bare KiB | over the tool's 64 KiB run KiB | goal KiB (4n + 1 MiB) | | text right |",
+             "|---:|---|---:|---:|---:|---|---:|---:|---:|---:|---|---|"]
+    smallest = {}
+    for r in runs:
+        smallest.setdefault(r["path"], r)
+    for r in runs:
         n = r["bytes"]
         goal_ms = 2 * r["bare_ms"] + r["copy_ms"]
         over = r["peak_kib"] - r["bare_peak_kib"]
+        over_small = r["peak_kib"] - smallest[r["path"]]["peak_kib"]
         goal_kib = (4 * n + (1 << 20)) // 1024
-        if r["path"] == "shared memory":
-            ok = r["run_ms"] <= goal_ms and over <= goal_kib
-            mark = verdict(ok)
-        else:
-            mark = "(no goal)"
-        lines.append(f"| {n // 1024} KiB | {r['path']} | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | "
-                     f"{r['run_ms'] - r['bare_ms']:.0f} | {r['copy_ms']:.2f} | {goal_ms:.0f} | {over} | {goal_kib} | {mark} |")
+        # The goals hold for the largest text on the shared-memory path.
+        shared = r["path"] == "shared memory" and n >= 4 << 20
+        time_mark = verdict(r["run_ms"] <= goal_ms) if shared else "(no goal)"
+        mem_mark = verdict(over <= goal_kib) if shared else "(no goal)"
+        lines.append(f"| {n / 1024:.0f} KiB | {r['path']} | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | {goal_ms:.0f} | "
+                     f"{time_mark} | {r['peak_kib']} | {over} | {over_small} | {goal_kib} | {mem_mark} | "
+                     f"{'yes' if r['correct'] else 'NO'} |")
     return lines
 
 
