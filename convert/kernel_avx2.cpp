@@ -40,7 +40,10 @@ struct Avx2Scan {
         m.doubleQuotes = bitsOf(_mm256_cmpeq_epi8(a, dq), _mm256_cmpeq_epi8(b, dq));
         m.singleQuotes = bitsOf(_mm256_cmpeq_epi8(a, sq), _mm256_cmpeq_epi8(b, sq));
         m.backslashes = bitsOf(_mm256_cmpeq_epi8(a, bs), _mm256_cmpeq_epi8(b, bs));
-        m.leads = bitsOf(leadBytes(a), leadBytes(b));
+        // Text without bytes above 0x7F, the common case of source code,
+        // has no lead bytes to find.
+        const bool high = _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+        m.leads = high ? bitsOf(leadBytes(a), leadBytes(b)) : 0;
     }
 
     // As SwarScan::copyPlain, 64 and then 32 bytes at a time, the rest by words.
