@@ -186,12 +186,16 @@ inline size_t convertBlock(ConvertState& state, const unsigned char* in, unsigne
 
     // The walk's next event by quote state (outside, in single, in double):
     // a quote of a kind that opens or closes there, or an added backslash.
-    const uint64_t events[3] = {doubles | singlesQ | (outsideQuotes ? adding : 0), singlesQ | adding,
-                                doubles | adding};
+    const uint64_t eventsOutside = doubles | singlesQ | (outsideQuotes ? adding : 0);
+    const uint64_t eventsInSingle = singlesQ | adding;
+    const uint64_t eventsInDouble = doubles | adding;
     uint64_t live = ~0ull;
     unsigned quote = static_cast<unsigned>(state.quote);
     for (;;) {
-        const uint64_t next = events[quote] & live;
+        // Selected by value, not by an index into memory: this is the
+        // chain that every event of the block waits for.
+        const uint64_t inside = quote == 1 ? eventsInSingle : eventsInDouble;
+        const uint64_t next = (quote == 0 ? eventsOutside : inside) & live;
         if (next == 0)
             break;
         const uint64_t bit = lowestBit(next);
