@@ -205,7 +205,10 @@ inline size_t convertBlock(ConvertState& state, const unsigned char* in, unsigne
             *out++ = kBackslash;
             state.quote = static_cast<QuoteState>(quote);
             state.afterBackslash = false;
-            state.afterInsertion = true;
+            // Below bit 63 the next byte is known to be no 0x5C, so the
+            // pending insertion can only be cleared by it: clear it now and
+            // let the next block start right there.
+            state.afterInsertion = at == 64;
             return at;
         }
         // From outside a quote opens its kind; inside, the only event is the closing one.
