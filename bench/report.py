@@ -152,6 +152,9 @@ set boxwidth 0.9
 set xtics rotate by -35
 set ylabel 'MB/s'
 set grid ytics
+set yrange [0:*]
+set bmargin 9
+set rmargin 8
 plot '{dat}' using 2:xtic(1) title 'Quenwick', '' using 3 title 'baseline'
 """
     try:
