@@ -2,23 +2,10 @@
 // a backslash taken out where the conversion would have put one in.
 #include "convert/BackslashUndo.h"
 
+#include "convert/ConvertLoop.h"
 #include "convert/ShiftJis.h"
 
 namespace {
-
-constexpr unsigned char kBackslash = 0x5C;
-
-inline void passQuote(ConvertState& state, QuoteState own)
-{
-    if (!state.afterBackslash) {
-        if (state.quote == own)
-            state.quote = QuoteState::outside;
-        else if (state.quote == QuoteState::outside)
-            state.quote = own;
-    }
-    state.afterBackslash = false;
-    state.afterInsertion = false;
-}
 
 inline unsigned char* undoPair(ConvertState& state, unsigned char lead, unsigned char trail,
                                unsigned char* out, bool outsideQuotes)
@@ -48,12 +35,12 @@ inline unsigned char* undoSingle(ConvertState& state, unsigned char b, unsigned 
 
 inline unsigned char* undoByte(ConvertState& state, unsigned char b, unsigned char* out)
 {
-    if (b == 0x22) {
+    if (b == kDoubleQuote) {
         passQuote(state, QuoteState::inDouble);
         *out++ = b;
         return out;
     }
-    if (b == 0x27) {
+    if (b == kSingleQuote) {
         passQuote(state, QuoteState::inSingle);
         *out++ = b;
         return out;
