@@ -35,22 +35,6 @@ QuoteState fromReference(reference::Quote q)
                                     : QuoteState::outside;
 }
 
-bool backslashAfterTrail5C(const std::string& text)
-{
-    for (size_t i = 0; i + 1 < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-        if (reference::lead(b) && reference::trail(next)) {
-            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
-                return true;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -104,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             undoChunk(undoState, reinterpret_cast<const unsigned char*>(expected.text.data()),
                       expected.text.size(), undone.data(), outsideQuotes, true);
         require(undoneLength <= expected.text.size());
-        if (!backslashAfterTrail5C(text)) {
+        if (!reference::backslashAfterTrail5C(text)) {
             require(undoneLength == n);
             require(n == 0 || std::memcmp(undone.data(), data, n) == 0);
         }

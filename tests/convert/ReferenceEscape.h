@@ -56,4 +56,23 @@ inline Result convert(const std::string& input, bool outsideQuotes)
     return r;
 }
 
+// True when a single-byte backslash already follows some character with
+// trail byte 0x5C: the one case in which the conversion loses what undoing
+// it would need.
+inline bool backslashAfterTrail5C(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+        if (lead(b) && trail(next)) {
+            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
+                return true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 }  // namespace reference

@@ -54,24 +54,6 @@ std::string convertWith(ConvertKernel kernel, const std::string& text, bool outs
     return result;
 }
 
-// A backslash right after a character with trail byte 0x5C: the one case
-// where converting loses what undo would need.
-bool backslashAfterTrail5C(const std::string& text)
-{
-    for (size_t i = 0; i + 1 < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-        if (reference::lead(b) && reference::trail(next)) {
-            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
-                return true;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
 std::string undo(const std::string& text, bool outsideQuotes, size_t piece)
 {
     ConvertState state;
@@ -265,7 +247,7 @@ TEST(Undo, GivesBackEveryWorkedExampleWithoutABackslashAfterTheCharacter)
 {
     for (const examples::Example& e : examples::table) {
         const std::string input = hexBytes(e.input);
-        if (backslashAfterTrail5C(input))
+        if (reference::backslashAfterTrail5C(input))
             continue;
         for (size_t piece : {0, 1, 2}) {
             EXPECT_EQ(showHex(undo(hexBytes(e.output), e.outsideQuotes, piece)), showHex(input))
@@ -305,7 +287,7 @@ TEST(Undo, UndoesTheConversionOfSeededTexts)
     for (int round = 0; round < 2000; ++round) {
         const auto kind = static_cast<textkinds::Kind>(round % 4);
         const std::string text = textkinds::text(rng, kind, round % 4 == 3 ? 60 : 400);
-        if (backslashAfterTrail5C(text))
+        if (reference::backslashAfterTrail5C(text))
             continue;
         ++checked;
         const bool outsideQuotes = round % 2 == 0;

@@ -376,24 +376,6 @@ TEST_F(FilterTest, HelpAndVersion)
     EXPECT_EQ(showHex(out.out), showHex("\x95\x5C"));  // a file, not the option
 }
 
-// A backslash right after a character with trail 0x5C: the one case where
-// the conversion loses what undo would need.
-bool backslashAfterTrail5C(const std::string& text)
-{
-    for (size_t i = 0; i + 1 < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-        if (reference::lead(b) && reference::trail(next)) {
-            if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
-                return true;
-            i += 2;
-        } else {
-            ++i;
-        }
-    }
-    return false;
-}
-
 TEST_F(FilterTest, UndoGivesBackWhatTheConversionChanged)
 {
     std::mt19937 rng(99);
@@ -402,7 +384,7 @@ TEST_F(FilterTest, UndoGivesBackWhatTheConversionChanged)
         const auto kind = static_cast<textkinds::Kind>(round % 4);
         // Larger than the read buffer, so characters cross reads.
         std::string text = textkinds::text(rng, kind, round < 8 ? 3 * kBuffer : 700);
-        if (backslashAfterTrail5C(text))
+        if (reference::backslashAfterTrail5C(text))
             continue;
         ++checked;
         const bool outsideQuotes = round % 2 == 1;
