@@ -50,6 +50,14 @@ void writeFile(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+struct CheckRow {
+    const char* what;
+    std::string input;
+    bool outsideQuotes;
+    std::string positions;  // FILE stands for the file's name
+    int exitCode;
+};
+
 class FilterTest : public testing::Test {
 protected:
     FilterTest()
@@ -119,6 +127,24 @@ protected:
                 found.push_back(name);
         }
         return found;
+    }
+
+    // Runs one report option (--check or --classify) over a file holding the
+    // row's input: the listing, the exit code, and the file left untouched.
+    void expectReport(const char* option, const CheckRow& row)
+    {
+        SCOPED_TRACE(row.what);
+        const std::string path = file("reported", row.input);
+        std::vector<std::string> args = {option, path};
+        if (row.outsideQuotes)
+            args.push_back("-O");
+        const Outcome out = filter(args);
+        std::string expected = row.positions;
+        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
+            expected.replace(at, 4, path);
+        EXPECT_EQ(out.out, expected);
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(readFile(path), row.input);  // a report writes nothing
     }
 
     fs::path dir;
@@ -198,13 +224,6 @@ TEST_F(FilterTest, LargeRandomFilesAndPipesEqualTheReference)
     }
 }
 
-struct CheckRow {
-    const char* what;
-    std::string input;
-    bool outsideQuotes;
-    std::string positions;  // FILE stands for the file's name
-    int exitCode;
-};
 
 TEST_F(FilterTest, CheckReportsEveryChangeAndItsExitCode)
 {
@@ -225,20 +244,8 @@ TEST_F(FilterTest, CheckReportsEveryChangeAndItsExitCode)
         {"added backslash right before the read buffer ends", longLine + "\x95\x5Cz\"", false,
          "FILE:1:" + std::to_string(kBuffer) + "\n", 1},
     };
-    for (const CheckRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        const std::string path = file("checked", row.input);
-        std::vector<std::string> args = {"--check", path};
-        if (row.outsideQuotes)
-            args.push_back("-O");
-        const Outcome out = filter(args);
-        std::string expected = row.positions;
-        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
-            expected.replace(at, 4, path);
-        EXPECT_EQ(out.out, expected);
-        EXPECT_EQ(out.exitCode, row.exitCode);
-        EXPECT_EQ(readFile(path), row.input);  // --check writes nothing
-    }
+    for (const CheckRow& row : rows)
+        expectReport("--check", row);
 }
 
 TEST_F(FilterTest, CheckOverSeveralFiles)
@@ -453,20 +460,8 @@ TEST_F(FilterTest, ClassifyNamesTheKindOfEachFinding)
          "a = '\x95\x5C\x5C';\nb = \"\x94\x5C\";\n", false,
          "FILE:1:6: in quotes, backslash follows\nFILE:2:6: in quotes\n", 1},
     };
-    for (const CheckRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        const std::string path = file("classified", row.input);
-        std::vector<std::string> args = {"--classify", path};
-        if (row.outsideQuotes)
-            args.push_back("-O");
-        const Outcome out = filter(args);
-        std::string expected = row.positions;
-        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
-            expected.replace(at, 4, path);
-        EXPECT_EQ(out.out, expected);
-        EXPECT_EQ(out.exitCode, row.exitCode);
-        EXPECT_EQ(readFile(path), row.input);
-    }
+    for (const CheckRow& row : rows)
+        expectReport("--classify", row);
 }
 
 // The findings that change the text are exactly the positions of --check,
