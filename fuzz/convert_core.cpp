@@ -14,19 +14,10 @@
 #include "convert/BackslashEscape.h"
 #include "convert/BackslashUndo.h"
 #include "convert/ConvertKernels.h"
+#include "fuzz/FuzzRequire.h"
 #include "tests/convert/ReferenceEscape.h"
 
 namespace {
-
-// Names the broken property before the fuzzer takes the crash.
-void check(bool ok, int line)
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define require(ok) check((ok), __LINE__)
 
 QuoteState fromReference(reference::Quote q)
 {

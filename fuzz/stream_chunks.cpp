@@ -11,18 +11,9 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/BackslashUndo.h"
+#include "fuzz/FuzzRequire.h"
 
 namespace {
-
-// Names the broken property before the fuzzer takes the crash.
-void check(bool ok, int line)
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s:%d: property broken\n", __FILE__, line);
-        std::abort();
-    }
-}
-#define require(ok) check((ok), __LINE__)
 
 using Step = size_t (*)(ConvertState&, const unsigned char*, size_t, unsigned char*, bool, bool);
 
