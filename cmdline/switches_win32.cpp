@@ -1,7 +1,7 @@
 // The switches of one run: the decision comes from the portable reader, and
 // every unreadable argument is shown at once in its own message box, owned by
 // the host main window.
-#include "app/ToolRun.h"
+#include "app/ToolRun_win32.h"
 #include "cmdline/switches.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // heap to the size the in-place conversion needs and runs the core in it.
 #include <windows.h>
 
-#include "app/ToolRun.h"
+#include "app/ToolRun_win32.h"
 #include "convert/BackslashEscape.h"
 
 bool ToolRun::escapeTrailBackslashes(char*& text)

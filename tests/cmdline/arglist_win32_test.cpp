@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/ArgList.h"
+#include "cmdline/ArgList_win32.h"
 
 namespace {
 

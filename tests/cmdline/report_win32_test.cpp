@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolRun.h"
-#include "tests/support/BoxWatcher.h"
+#include "app/ToolRun_win32.h"
+#include "tests/support/BoxWatcher_win32.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolRun.h"
+#include "app/ToolRun_win32.h"
 #include "tests/convert/HexBytes.h"
 #include "tests/convert/ReferenceEscape.h"
-#include "tests/support/BoxWatcher.h"
+#include "tests/support/BoxWatcher_win32.h"
 
 namespace {
 

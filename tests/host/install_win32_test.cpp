@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/Install.h"
-#include "tests/driver/hostdriver.h"
+#include "host/Install_win32.h"
+#include "hostsim/driver/hostdriver_win32.h"
 
 namespace {
 

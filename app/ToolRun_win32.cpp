@@ -1,0 +1,69 @@
+// One run of the tool: capture, switches, dialog, fetch, conversion, write
+// back and release, in that fixed order.
+#include "app/ToolRun_win32.h"
+
+namespace {
+
+const char caption[] = "Quenwick";
+
+void showError(HWND owner, const char* text)
+{
+    MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR);
+}
+
+// Every failure returns -1 from here; the ToolRun is released by the caller
+// on every way out.
+int runSteps(ToolRun& run, HINSTANCE instance)
+{
+    if (run.link.captureFailed()) {
+        // mainWindow is null after a failed capture, so the box has no owner.
+        showError(run.link.mainWindow, "TeraPad の捕捉に失敗しました。");
+        return -1;
+    }
+    if (!run.parseSwitches())
+        return -1;
+    if (run.showDialog && run.runSettingsDialog(instance) == 2)
+        return -1;
+    char* text = run.fetchText();
+    if (!text) {
+        showError(run.link.mainWindow, "テキストの取得に失敗しました。");
+        return -1;
+    }
+    // On failure the conversion has shown its own message.
+    if (!run.escapeTrailBackslashes(text))
+        return -1;
+    run.writeBack(text);
+    return 0;
+}
+
+} // namespace
+
+char* ToolRun::fetchText()
+{
+    // Any answer but -1, even one outside the host's range, means the
+    // selection.
+    selectionMode = link.querySelectionMode() != -1 ? 1 : 0;
+    return selectionMode ? link.readSelection() : link.readWholeText();
+}
+
+void ToolRun::writeBack(char* text)
+{
+    if (selectionMode) {
+        // The host leaves the new text selected.
+        link.replaceSelection(text);
+        return;
+    }
+    link.replaceWholeText(text);
+    link.setCaret(0, 0);
+}
+
+int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
+{
+    (void)previous;
+    (void)commandLine;
+    (void)show;
+    // Constructing the run captures the host and then splits the command
+    // line; leaving this scope releases the arguments and then the link.
+    ToolRun run;
+    return runSteps(run, instance);
+}

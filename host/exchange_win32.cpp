@@ -1,0 +1,86 @@
+// The shared-memory exchange with hosts that offer it: one named block and
+// one private message move a whole text or a selection in one piece.
+#include "host/HostInterface.h"
+#include "host/HostLink_win32.h"
+
+void HostLink::formatBlockName(HWND window, char* name)
+{
+    wsprintfA(name, "%s%u", host::blockNamePrefix,
+              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(window)));
+}
+
+bool HostLink::exchangeText(BYTE put, char** text, DWORD scope)
+{
+    DWORD unused = 0;
+    return exchangeText(put, text, scope, &unused);
+}
+
+bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
+{
+    if (captureIncomplete || version < host::exchangeVersion || !heap)
+        return false;
+    if (put && !*text)
+        return false;
+    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(0) : textLength();
+    // A negative length from the pane sizes no block; anything else leaves
+    // room for the slack without wrapping.
+    if (measured < 0)
+        return false;
+    const DWORD n = static_cast<DWORD>(measured);
+
+    char name[blockNameSize];
+    formatBlockName(mainWindow, name);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      n + host::blockSlack, name);
+    if (!block)
+        return false;
+    // Someone else's block of that name may be smaller than ours and is not
+    // ours to fill: the text goes the message way instead.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(block);
+        return false;
+    }
+
+    if (put) {
+        char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 0));
+        if (!view) {
+            CloseHandle(block);
+            return false;
+        }
+        const char* from = *text;
+        for (DWORD i = 0; i <= n; ++i)
+            view[i] = from[i];
+        UnmapViewOfFile(view);
+    }
+
+    const LRESULT reply = SendMessageA(mainWindow, put ? host::putTextMessage : host::getTextMessage,
+                                       scope, put ? static_cast<LPARAM>(n) : 0);
+    if (!reply) {
+        CloseHandle(block);
+        return false;
+    }
+    if (put) {
+        CloseHandle(block);
+        return true;
+    }
+
+    char* buffer = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, n + 1));
+    if (!buffer) {
+        CloseHandle(block);
+        return false;
+    }
+    const char* view = static_cast<const char*>(MapViewOfFile(block, FILE_MAP_READ, 0, 0, 0));
+    if (!view) {
+        HeapFree(heap, 0, buffer);
+        CloseHandle(block);
+        return false;
+    }
+    for (DWORD i = 0; i < n; ++i)
+        buffer[i] = view[i];
+    UnmapViewOfFile(view);
+    CloseHandle(block);
+    *text = buffer;
+    *length = n;
+    return true;
+}
