@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "hostsim/DialogProbe_win32.h"
+#include "hostsim/HostProtocol.h"
 #include "hostsim/Screenshot_win32.h"
 
 namespace hostdriver {
@@ -86,7 +87,7 @@ BOOL CALLBACK findMainWindow(HWND window, LPARAM param)
     GetClassNameA(window, name, sizeof name);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == f->pid && std::string(name) == "TTeraPadMainForm") {
+    if (pid == f->pid && std::string(name) == hostprotocol::mainWindowClass) {
         f->found = window;
         return FALSE;
     }
@@ -246,7 +247,7 @@ HWND Session::pane(int index) const
 {
     HWND found = nullptr;
     for (int i = 0; i <= index; ++i) {
-        found = FindWindowExA(main_, found, "TEditor", nullptr);
+        found = FindWindowExA(main_, found, hostprotocol::paneClass, nullptr);
         if (!found)
             return nullptr;
     }
