@@ -15,6 +15,13 @@
 
 namespace hostsim {
 
+// Messages the driver registers by these names and sends to the simulator's
+// main window: write the state file now; write it and end; forget the log
+// and the dialogs recorded so far.
+constexpr const char* dumpMessageName = "QuenwickHostsimDump";
+constexpr const char* finishMessageName = "QuenwickHostsimFinish";
+constexpr const char* clearLogMessageName = "QuenwickHostsimClearLog";
+
 // How 0x8192 (which pane is active) is answered.
 enum class ActiveReply {
     Active,   // the handle of the pane named by Scenario::activePane

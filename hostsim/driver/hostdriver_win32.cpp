@@ -342,7 +342,7 @@ HostState Session::state()
     if (!main_ || finished_)
         return HostState();
     DWORD_PTR reply = 0;
-    if (!SendMessageTimeoutA(main_, controlMessage("QuenwickHostsimDump"), 0, 0, SMTO_NORMAL, 5000,
+    if (!SendMessageTimeoutA(main_, controlMessage(hostsim::dumpMessageName), 0, 0, SMTO_NORMAL, 5000,
                              &reply) ||
         !reply)
         return HostState();
@@ -353,7 +353,7 @@ void Session::clearLog()
 {
     DWORD_PTR reply = 0;
     if (main_)
-        SendMessageTimeoutA(main_, controlMessage("QuenwickHostsimClearLog"), 0, 0, SMTO_NORMAL, 5000,
+        SendMessageTimeoutA(main_, controlMessage(hostsim::clearLogMessageName), 0, 0, SMTO_NORMAL, 5000,
                             &reply);
 }
 
@@ -364,7 +364,7 @@ HostState Session::finish()
     if (!finished_) {
         finished_ = true;
         if (main_)
-            PostMessageA(main_, controlMessage("QuenwickHostsimFinish"), 0, 0);
+            PostMessageA(main_, controlMessage(hostsim::finishMessageName), 0, 0);
         if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
             TerminateProcess(process_.hProcess, 1);
             WaitForSingleObject(process_.hProcess, 5000);
