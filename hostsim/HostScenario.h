@@ -4,10 +4,11 @@
 // one and parses the other, so both sides share this code.
 //
 // File format (both files): one "key=value" per line, '\n' or "\r\n" line
-// ends, unknown keys ignored. A scenario's keys are listed once, with the
-// member and kind of each, in eachField() in HostScenario.cpp. Byte strings are lower- or upper-case hex with
+// ends, unknown keys ignored. Byte strings are lower- or upper-case hex with
 // no separators ("" is the empty string). Numbers are decimal, signed unless
 // noted. Lists repeat a key. Fields inside one value are separated by '|'.
+// A scenario's keys are listed once, each with its member and kind, in
+// eachField() in HostScenario.cpp.
 #pragma once
 
 #include <cstdint>
