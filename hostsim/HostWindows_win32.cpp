@@ -186,6 +186,9 @@ void Simulator::writeState()
     }
     state.undoDepth = int32_t(doc.undoDepth());
     state.lostMessages = lostMessages;
+    state.handlerUs = log.handlerUs();
+    state.paints = paints;
+    state.paintUs = paintUs;
     state.log = log.entries();
     state.dialogs = dialogsSeen;
     stateWritten = true;

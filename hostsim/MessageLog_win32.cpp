@@ -35,12 +35,15 @@ MessageLog::Pending MessageLog::enter(const char* window, HWND hwnd, UINT msg, W
         e.text = reinterpret_cast<const char*>(lParam);
     }
     note_.clear();
+    e.enteredUs = microsecondsNow();
     return p;
 }
 
 void MessageLog::leave(Pending& p, HWND hwnd, LRESULT result)
 {
     LogEntry& e = p.entry;
+    e.returnedUs = microsecondsNow();
+    handlerUs_ += e.returnedUs - e.enteredUs;
     e.result = int32_t(result);
     e.note = note_;
     if (p.hidden) {
@@ -60,6 +63,18 @@ void MessageLog::leave(Pending& p, HWND hwnd, LRESULT result)
     ++count_;
     if (counted)
         counted(count_);
+}
+
+int64_t microsecondsNow()
+{
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
 }
 
 LRESULT hiddenGetText(size_t available, const std::function<void(size_t, char*)>& copy, LRESULT length,

@@ -31,7 +31,14 @@ public:
     // A note for the message being handled (e.g. the exchange block's name).
     void note(const std::string& text) { note_ = text; }
     const std::vector<LogEntry>& entries() const { return entries_; }
-    void clear() { entries_.clear(); }
+    // Microseconds inside the handlers since the last clear(), Wine's own
+    // WM_GETTEXT included.
+    int64_t handlerUs() const { return handlerUs_; }
+    void clear()
+    {
+        entries_.clear();
+        handlerUs_ = 0;
+    }
     // The length reply that the hidden WM_GETTEXT must reproduce.
     LRESULT hiddenLength() const { return hiddenText_.length; }
 
@@ -51,6 +58,7 @@ private:
     void leave(Pending& pending, HWND hwnd, LRESULT result);
 
     std::vector<LogEntry> entries_;
+    int64_t handlerUs_ = 0;
     std::string note_;
     int32_t count_ = 0;
     // The WM_GETTEXTLENGTH just answered, whose hidden WM_GETTEXT asks for
@@ -61,6 +69,9 @@ private:
         LRESULT length = 0;
     } hiddenText_;
 };
+
+// QueryPerformanceCounter in microseconds.
+int64_t microsecondsNow();
 
 // The answer to Wine's own WM_GETTEXT: exactly `length` bytes (padded with
 // blanks past the `available` bytes that copy(n, out) provides, when that

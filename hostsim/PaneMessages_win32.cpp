@@ -126,7 +126,10 @@ LRESULT CALLBACK paneProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
                                [&](bool hidden) { return paneMessage(*sim, p, window, msg, wParam, lParam, hidden); });
     }
     if (msg == WM_PAINT) {
+        const int64_t from = microsecondsNow();
         paintPane(*sim, p, window);
+        ++sim->paints;
+        sim->paintUs += microsecondsNow() - from;
         return 0;
     }
     return DefWindowProcA(window, msg, wParam, lParam);

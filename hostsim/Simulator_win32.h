@@ -67,6 +67,8 @@ struct Simulator {
     bool stateWritten = false;
     int32_t lostMessages = 0;
     int32_t getTextCalls = 0;  // the panes' WM_GETTEXT other than Wine's own
+    int32_t paints = 0;
+    int64_t paintUs = 0;
 
     Simulator();
     ~Simulator();

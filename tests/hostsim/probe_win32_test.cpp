@@ -247,6 +247,64 @@ TEST(Lines, LineIndexLineFromCharAndFirstVisibleLine)
             << "message " << std::hex << r.msg << " wParam " << std::dec << r.wParam;
 }
 
+// The line messages after edits in the middle, at the start and undone,
+// against the line starts counted in the text the state reports.
+TEST(Lines, LineMessagesFollowEdits)
+{
+    Session host(withText("one\r\ntwo\r\nthree\r\n", 5, 9));
+    ASSERT_TRUE(host.ready()) << host.error();
+    HWND pane = host.pane(0);
+    SendMessageA(pane, EM_REPLACESEL, 1, LPARAM("A\r\nB\r\nC"));
+    SendMessageA(pane, EM_SETSEL, 0, 4);
+    SendMessageA(pane, WM_CLEAR, 0, 0);
+    SendMessageA(pane, EM_SETSEL, 3, 3);
+    SendMessageA(pane, EM_REPLACESEL, 0, LPARAM("\n"));
+    SendMessageA(pane, EM_UNDO, 0, 0);  // the deletion comes back
+    const HostState st = host.state();
+    ASSERT_TRUE(st.valid);
+    std::vector<int32_t> starts{0};
+    for (size_t i = 0; i < st.text.size(); ++i)
+        if (st.text[i] == '\n')
+            starts.push_back(int32_t(i) + 1);
+    ASSERT_EQ(SendMessageA(pane, EM_GETLINECOUNT, 0, 0), LRESULT(starts.size())) << st.text;
+    for (size_t line = 0; line <= starts.size(); ++line)
+        EXPECT_EQ(SendMessageA(pane, EM_LINEINDEX, WPARAM(line), 0), line < starts.size() ? starts[line] : -1)
+            << "line " << line;
+    size_t line = 0;
+    for (int32_t pos = 0; pos <= int32_t(st.text.size()); ++pos) {
+        while (line + 1 < starts.size() && starts[line + 1] <= pos)
+            ++line;
+        EXPECT_EQ(SendMessageA(pane, EM_LINEFROMCHAR, WPARAM(pos), 0), LRESULT(line)) << "position " << pos;
+    }
+}
+
+// Each logged message carries the time its handler was entered and left;
+// the state adds up the time inside the handlers.
+TEST(Log, MessagesCarryTheirHandlerTimes)
+{
+    Session host(withText(sampleText(200000)));
+    ASSERT_TRUE(host.ready()) << host.error();
+    std::string buffer(200001, '\0');
+    for (int i = 0; i < 3; ++i) {
+        SendMessageA(host.pane(0), WM_GETTEXTLENGTH, 0, 0);
+        SendMessageA(host.pane(0), WM_GETTEXT, WPARAM(buffer.size()), LPARAM(&buffer[0]));
+    }
+    const HostState st = host.finish();
+    ASSERT_TRUE(st.valid);
+    ASSERT_EQ(st.log.size(), 6u);
+    int64_t inside = 0, last = 0;
+    for (const LogEntry& e : st.log) {
+        EXPECT_GT(e.enteredUs, 0);
+        EXPECT_GE(e.enteredUs, last) << "entries in the order received";
+        EXPECT_GE(e.returnedUs, e.enteredUs);
+        inside += e.returnedUs - e.enteredUs;
+        last = e.returnedUs;
+    }
+    // Wine's own WM_GETTEXT after each length is counted, not logged.
+    EXPECT_GE(st.handlerUs, inside);
+    EXPECT_LE(st.handlerUs, st.log.back().returnedUs - st.log.front().enteredUs);
+}
+
 TEST(Limits, GetTextCapNeverSplitsACharacterAndTheLengthStaysWhole)
 {
     std::string text;

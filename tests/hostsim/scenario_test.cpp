@@ -151,6 +151,8 @@ TEST(StateFile, WhatIsWrittenReadsBack)
     e.hasText = true;
     e.text = "a|b";
     e.note = "TeraPad_Map_1 size=4096";
+    e.enteredUs = 5000000000;
+    e.returnedUs = 5000000123;
     st.log = {e};
     DialogRecord d;
     d.kind = "dialog";
@@ -161,11 +163,19 @@ TEST(StateFile, WhatIsWrittenReadsBack)
     d.answer = "tick+ok";
     d.logIndex = 1;
     st.dialogs = {d};
+    st.handlerUs = 123;
+    st.paints = 4;
+    st.paintUs = 56;
     HostState back;
     ASSERT_TRUE(parseState(formatState(st), back));
     EXPECT_TRUE(back == st);
     EXPECT_FALSE(back.pane[1].present);
     EXPECT_EQ(back.count(0x00C2, "pane1"), 1u);
+    EXPECT_EQ(back.log[0].enteredUs, 5000000000);
+    EXPECT_EQ(back.log[0].returnedUs, 5000000123);
+    EXPECT_EQ(back.handlerUs, 123);
+    EXPECT_EQ(back.paints, 4);
+    EXPECT_EQ(back.paintUs, 56);
     EXPECT_FALSE(parseState("text=00\n", back)) << "a state without its end line is cut short";
 }
 
