@@ -11,7 +11,11 @@ namespace hostsim {
 
 namespace {
 
-const UINT_PTR timerReady = 1, timerPanes = 2, timerDialogs = 3, timerLifetime = 4;
+const UINT_PTR timerReady = 1, timerPanes = 2, timerDialogs = 3, timerLifetime = 4, timerRepaint = 5;
+
+// Edits come in bursts of hundreds of messages; the panes show their result
+// this long after the first of them instead of after every one.
+const UINT repaintDelayMs = 30;
 
 void layoutPanes(const Simulator& sim)
 {
@@ -76,6 +80,13 @@ void onTimer(Simulator& sim, HWND window, UINT_PTR timer)
         return;
     case timerLifetime:
         finish(sim);
+        return;
+    case timerRepaint:
+        KillTimer(window, timerRepaint);
+        sim.repaintPending = false;
+        for (HWND pane : sim.paneWindow)
+            if (pane)
+                InvalidateRect(pane, nullptr, TRUE);
         return;
     }
 }
@@ -167,11 +178,11 @@ int Simulator::paneOf(HWND window) const
     return window == paneWindow[0] ? 0 : window == paneWindow[1] ? 1 : -1;
 }
 
-void Simulator::repaintPanes() const
+void Simulator::repaintPanes()
 {
-    for (HWND pane : paneWindow)
-        if (pane)
-            InvalidateRect(pane, nullptr, TRUE);
+    if (repaintPending || !mainWindow)
+        return;
+    repaintPending = SetTimer(mainWindow, timerRepaint, repaintDelayMs, nullptr) != 0;
 }
 
 void Simulator::writeState()

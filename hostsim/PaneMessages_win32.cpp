@@ -69,7 +69,7 @@ LRESULT paneMessage(Simulator& sim, int p, HWND window, UINT msg, WPARAM wParam,
     }
     case EM_SETSEL:
         doc.select(p, int32_t(wParam), int32_t(lParam));
-        InvalidateRect(window, nullptr, TRUE);
+        sim.repaintPanes();
         return 0;
     case EM_REPLACESEL: {
         const char* given = lParam ? reinterpret_cast<const char*>(lParam) : "";

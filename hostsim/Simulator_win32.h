@@ -65,6 +65,7 @@ struct Simulator {
     // The driver's own messages (registered by name).
     UINT dumpMessage = 0, finishMessage = 0, clearLogMessage = 0;
     bool stateWritten = false;
+    bool repaintPending = false;
     int32_t lostMessages = 0;
     int32_t getTextCalls = 0;  // the panes' WM_GETTEXT other than Wine's own
     int32_t paints = 0;
@@ -80,7 +81,8 @@ struct Simulator {
     // The pane the host itself works with (the scenario's active pane, when
     // it exists).
     int hostActivePane() const { return scenario.activePane == 2 && paneWindow[1] ? 1 : 0; }
-    void repaintPanes() const;
+    // The panes show the document's change soon (not at once).
+    void repaintPanes();
     void writeState();
 };
 
