@@ -174,7 +174,7 @@ struct FieldWriter {
 
     void line(const char* key, const std::string& value) { out << key << "=" << value << "\n"; }
     template <typename T>
-    void number(const char* key, const T& value) { out << key << "=" << value << "\n"; }
+    void number(const char* key, T value) { line(key, std::to_string(value)); }
     void numbers(const char* key, std::initializer_list<const int32_t*> values)
     {
         out << key << "=";
