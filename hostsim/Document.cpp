@@ -8,6 +8,17 @@
 
 namespace hostsim {
 
+namespace {
+
+// memcpy, for ranges that may be empty (and then have no storage at all).
+void copyBytes(char* to, const char* from, size_t n)
+{
+    if (n)
+        std::memcpy(to, from, n);
+}
+
+}  // namespace
+
 void GapText::assign(const std::string& bytes)
 {
     buffer_.assign(bytes.begin(), bytes.end());
@@ -18,13 +29,12 @@ void GapText::copy(size_t from, size_t n, char* out) const
 {
     if (from < gapStart_) {
         size_t first = std::min(n, gapStart_ - from);
-        std::memcpy(out, buffer_.data() + from, first);
+        copyBytes(out, buffer_.data() + from, first);
         out += first;
         from += first;
         n -= first;
     }
-    if (n)
-        std::memcpy(out, buffer_.data() + from + (gapEnd_ - gapStart_), n);
+    copyBytes(out, buffer_.data() + from + (gapEnd_ - gapStart_), n);
 }
 
 std::string GapText::substr(size_t from, size_t n) const
@@ -61,12 +71,12 @@ void GapText::replace(size_t pos, size_t count, const std::string& insert)
         size_t tail = buffer_.size() - gapEnd_;
         size_t grown = std::max(buffer_.size() * 2, gapStart_ + insert.size() + tail);
         std::vector<char> bigger(grown);
-        std::memcpy(bigger.data(), buffer_.data(), gapStart_);
-        std::memcpy(bigger.data() + grown - tail, buffer_.data() + gapEnd_, tail);
+        copyBytes(bigger.data(), buffer_.data(), gapStart_);
+        copyBytes(bigger.data() + grown - tail, buffer_.data() + gapEnd_, tail);
         buffer_.swap(bigger);
         gapEnd_ = grown - tail;
     }
-    std::memcpy(buffer_.data() + gapStart_, insert.data(), insert.size());
+    copyBytes(buffer_.data() + gapStart_, insert.data(), insert.size());
     gapStart_ += insert.size();
 }
 
