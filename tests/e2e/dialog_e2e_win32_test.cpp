@@ -126,11 +126,24 @@ int focusedControl(HWND dialog)
 struct Seen {
     bool dialog = false;
     bool ownerDisabled = false;  // while the dialog was open
-    std::vector<int> focus;      // at the start and after each step but the last
+    std::vector<int> focus;      // before each step
 };
 
+// The focus once it has settled on `expected`, or whatever it is after two
+// seconds; a key takes a moment to reach the dialog on a busy machine.
+int settledFocus(HWND dialog, int expected)
+{
+    int focus = focusedControl(dialog);
+    for (int i = 0; i < 100 && focus != expected; ++i) {
+        Sleep(20);
+        focus = focusedControl(dialog);
+    }
+    return focus;
+}
+
 // Waits for the dialog over the host, then works it step by step.
-void workDialog(HWND host, const std::vector<std::string>& steps, Seen* seen)
+void workDialog(HWND host, const std::vector<std::string>& steps, const std::vector<int>& focus,
+                Seen* seen)
 {
     HWND dialog = nullptr;
     for (int i = 0; i < 200 && !dialog; ++i) {
@@ -146,14 +159,10 @@ void workDialog(HWND host, const std::vector<std::string>& steps, Seen* seen)
     seen->dialog = true;
     for (int i = 0; i < 60 && GetForegroundWindow() != dialog; ++i)
         Sleep(50);
-    Sleep(200);
     seen->ownerDisabled = !IsWindowEnabled(host);
-    seen->focus.push_back(focusedControl(dialog));
     for (size_t i = 0; i < steps.size(); ++i) {
+        seen->focus.push_back(settledFocus(dialog, i < focus.size() ? focus[i] : 0));
         act(dialog, steps[i]);
-        Sleep(200);
-        if (i + 1 < steps.size())
-            seen->focus.push_back(focusedControl(dialog));
     }
 }
 
@@ -194,7 +203,7 @@ TEST_P(SettingsDialogByHand, EndsAsAskedAndLeavesTheEditorInFront)
     const HWND main = host.mainWindow();
 
     Seen seen;
-    std::thread hand(workDialog, main, c.steps, &seen);
+    std::thread hand(workDialog, main, c.steps, c.focus, &seen);
     hostdriver::ProgramResult run = host.run(tool, "quenwick.exe");
     hand.join();
     // Activation may take a moment to settle once the tool's windows are gone.
