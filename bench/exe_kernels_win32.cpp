@@ -14,19 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/RenamedMemory.h"
 #include "convert/BackslashEscape.h"
 #include "convert/ConvertKernels.h"
-
-// The exe's app/memory.c under names of its own: as the exe has it, and
-// without the SSE2 loops, as a system without SSE2 runs it.
-extern "C" {
-void* tool_memcpy(void*, const void*, size_t);
-void* tool_memmove(void*, const void*, size_t);
-void* tool_memset(void*, int, size_t);
-void* word_memcpy(void*, const void*, size_t);
-void* word_memmove(void*, const void*, size_t);
-void* word_memset(void*, int, size_t);
-}
 
 namespace {
 

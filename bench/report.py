@@ -39,7 +39,7 @@ def core_table(core):
         if not base:
             continue
         for mode in ["quotes", "everywhere"]:
-            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's)", f"kernel-swar/{kind}/{mode}"),
+            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's without SSE2)", f"kernel-swar/{kind}/{mode}"),
                                ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
                 if key not in rates:
                     continue

@@ -10,14 +10,7 @@
 
 #include <vector>
 
-extern "C" {
-void* tool_memcpy(void*, const void*, size_t);
-void* tool_memmove(void*, const void*, size_t);
-void* tool_memset(void*, int, size_t);
-void* word_memcpy(void*, const void*, size_t);
-void* word_memmove(void*, const void*, size_t);
-void* word_memset(void*, int, size_t);
-}
+#include "app/RenamedMemory.h"
 
 namespace {
 
