@@ -17,6 +17,13 @@ endif()
 # run-time check; scripts/check-instructions holds the exe to that.
 set(QUENWICK_TOOL_ARCH -march=i486 -mtune=generic)
 
+# quenwick_sse2_source(FILE): FILE, in the current folder, is compiled for
+# SSE2 as well; the instruction check of the exe allows SSE2 in it alone.
+function(quenwick_sse2_source file)
+  set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS -msse2)
+  set_property(GLOBAL APPEND PROPERTY QUENWICK_SSE2_SOURCES ${file})
+endfunction()
+
 # Code that goes into quenwick.exe: no exceptions, no RTTI, no unwind tables,
 # no hidden guards, and cp932 string literals from UTF-8 sources.
 set(QUENWICK_TOOL_FLAGS ${QUENWICK_TOOL_ARCH}
