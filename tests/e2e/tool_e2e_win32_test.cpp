@@ -524,4 +524,181 @@ const LargeCase largeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeText, ::testing::ValuesIn(largeCases),
                          caseName<::testing::TestParamInfo<LargeCase>>);
 
+// With two panes a read in pieces cuts the other pane, which moves the
+// active pane's selection; the write back has to land where the user's
+// selection was, wherever it lies against the pieces and on every path that
+// reads by messages.
+enum class Where { beforeLastPiece, insideLastPiece, atTheEnd };
+
+struct TwoPaneCase {
+    const char* name;
+    size_t size;
+    Where where;
+    SimulatorExe exe;
+    hostdriver::Exchange exchange;
+    uint32_t getTextMax;
+};
+
+// The start of the character that holds byte at.
+int32_t characterStart(const std::string& text, int32_t at)
+{
+    int32_t i = 0;
+    while (i < at) {
+        const unsigned char b = static_cast<unsigned char>(text[size_t(i)]);
+        const int32_t step = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        if (i + step > at)
+            break;
+        i += step;
+    }
+    return i;
+}
+
+class TwoPanes : public ::testing::TestWithParam<TwoPaneCase> {};
+
+TEST_P(TwoPanes, SelectionOfALongTextConvertedInPlace)
+{
+    const TwoPaneCase& p = GetParam();
+    Scenario sc;
+    sc.text = largeSource(p.size);
+    sc.text.resize(p.size, ' ');
+    const int32_t size = int32_t(p.size);
+    const int32_t piece = p.getTextMax ? int32_t(p.getTextMax) : 32760;
+    const int32_t lastPiece = (size - 1) / piece * piece;
+    int32_t from = 0, to = 0;
+    switch (p.where) {
+    case Where::beforeLastPiece: from = lastPiece / 2; to = lastPiece / 2 + 60; break;
+    case Where::insideLastPiece: from = lastPiece + (size - lastPiece) / 3; to = from + 40; break;
+    case Where::atTheEnd: from = size - 50; to = size; break;
+    }
+    from = characterStart(sc.text, from);
+    to = characterStart(sc.text, to);
+    sc.panes = 2;
+    sc.activePane = 2;
+    sc.pane[0] = {0, 0, 0};
+    sc.pane[1] = {to, from, 0};
+    sc.exchange = p.exchange;
+    sc.getTextMax = p.getTextMax;
+    SessionOptions options;
+    options.exe = p.exe;
+    hostdriver::Session host(sc, options);
+    ASSERT_TRUE(host.ready()) << host.error();
+    hostdriver::ProgramResult run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
+    HostState st = host.finish();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    ASSERT_TRUE(st.valid);
+    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false);
+    EXPECT_TRUE(st.text == sc.text.substr(0, size_t(from)) + part + sc.text.substr(size_t(to)))
+        << "the converted selection is not where it was";
+    EXPECT_EQ(st.pane[1].start(), from);
+    EXPECT_EQ(st.pane[1].end(), from + int32_t(part.size()));
+    EXPECT_EQ(st.count(EM_REPLACESEL), 1u);
+}
+
+std::vector<TwoPaneCase> twoPaneCases()
+{
+    struct Path {
+        const char* name;
+        SimulatorExe exe;
+        hostdriver::Exchange exchange;
+    };
+    const Path paths[] = {
+        {"0_72_0_6", SimulatorExe::V0_72_0_6, hostdriver::Exchange::Honest},
+        {"0_72_0_5", SimulatorExe::V0_72_0_5, hostdriver::Exchange::Honest},
+        {"no_version", SimulatorExe::NoVersion, hostdriver::Exchange::Honest},
+        {"0_73_declined", SimulatorExe::V0_73_0_1, hostdriver::Exchange::Zero},
+    };
+    struct Place {
+        const char* name;
+        Where where;
+    };
+    const Place places[] = {
+        {"before", Where::beforeLastPiece}, {"inside", Where::insideLastPiece}, {"end", Where::atTheEnd}};
+    static std::vector<std::string> names;
+    std::vector<TwoPaneCase> cases;
+    for (const Path& path : paths) {
+        for (size_t size : {size_t(32000), size_t(40000), size_t(100000)})
+            for (const Place& place : places)
+                names.push_back(std::string(path.name) + "_" + std::to_string(size) + "_" + place.name),
+                cases.push_back({nullptr, size, place.where, path.exe, path.exchange, 0});
+        names.push_back(std::string(path.name) + "_246_short_pieces");
+        cases.push_back({nullptr, 246, Where::beforeLastPiece, path.exe, path.exchange, 50});
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[i].c_str();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TwoPanes, ::testing::ValuesIn(twoPaneCases()),
+                         caseName<::testing::TestParamInfo<TwoPaneCase>>);
+
+// A host that hands over less than it measured, or takes less than it is
+// given: the run fails with its message and exit -1, and the host's text is
+// as it was, or, where a write failed half way, holds what the pane took.
+struct ShortReplyCase {
+    const char* name;
+    SimulatorExe exe;
+    std::function<void(Scenario&)> setup;
+    const char* message;
+    std::string left;  // the host's text afterwards; "" for as it was
+};
+
+class ShortReplies : public ::testing::TestWithParam<ShortReplyCase> {};
+
+TEST_P(ShortReplies, FailAndSaySo)
+{
+    const ShortReplyCase& p = GetParam();
+    Scenario sc;
+    sc.text = largeSource(40000);
+    sc.pane[0] = {100, 100, 0};
+    sc.exchange = hostdriver::Exchange::Honest;
+    p.setup(sc);
+    SessionOptions options;
+    options.exe = p.exe;
+    hostdriver::Session host(sc, options);
+    ASSERT_TRUE(host.ready()) << host.error();
+    hostdriver::ProgramResult run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
+    HostState st = host.finish();
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, failed);
+    ASSERT_TRUE(st.valid);
+    EXPECT_TRUE(st.text == (p.left.empty() ? sc.text : p.left)) << utf8(st.text.substr(0, 80));
+    ASSERT_EQ(st.dialogs.size(), 1u);
+    EXPECT_EQ(st.dialogs[0].text, p.message) << utf8(st.dialogs[0].text);
+    EXPECT_EQ(st.undoDepth, 0);
+}
+
+const char fetchFailed[] = "テキストの取得に失敗しました。";
+const char writeFailed[] = "テキストの書き戻しに失敗しました。";
+
+std::vector<ShortReplyCase> shortReplyCases()
+{
+    // A selection that starts with a double-byte character, in a pane that
+    // takes one byte per EM_REPLACESEL: it takes nothing of the text.
+    const std::string text = "x = \"表示\";\r\n";
+    return {
+        {"first_get_text_empty", SimulatorExe::V0_72_0_6, [](Scenario& sc) { sc.getTextEmptyFrom = 1; }, fetchFailed, ""},
+        {"later_piece_empty", SimulatorExe::V0_72_0_6, [](Scenario& sc) { sc.getTextEmptyFrom = 2; }, fetchFailed, ""},
+        {"length_over_reported", SimulatorExe::V0_72_0_5, [](Scenario& sc) { sc.lengthLie = 7; }, fetchFailed, ""},
+        {"exchange_length_over_reported", SimulatorExe::V0_73_0_1, [](Scenario& sc) { sc.lengthLie = 7; }, fetchFailed, ""},
+        {"selection_write_takes_nothing", SimulatorExe::V0_72_0_6,
+         [text](Scenario& sc) {
+             sc.text = text;
+             sc.pane[0] = {5, 9, 0};
+             sc.replaceSelMax = 1;
+         },
+         writeFailed, "x = \"\";\r\n"},
+        {"whole_write_stops_short", SimulatorExe::V0_72_0_6,
+         [text](Scenario& sc) {
+             sc.text = text;
+             sc.pane[0] = {0, 0, 0};
+             sc.replaceSelMax = 1;
+         },
+         writeFailed, "x = \""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ShortReplies, ::testing::ValuesIn(shortReplyCases()),
+                         caseName<::testing::TestParamInfo<ShortReplyCase>>);
+
 }  // namespace

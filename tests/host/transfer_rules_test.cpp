@@ -3,6 +3,7 @@
 // and two panes, and writes to panes that take less than they are given.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "host/TransferRules.h"
@@ -49,6 +50,11 @@ struct ReadRow {
     bool whole;   // the read gives the pane's text; otherwise null
     int reads;    // WM_GETTEXT messages
 };
+
+void PrintTo(const ReadRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
 
 class WholeRead : public ::testing::TestWithParam<ReadRow> {};
 
@@ -182,6 +188,11 @@ struct WriteRow {
     bool written;    // the result of the write
     int inserts;     // EM_REPLACESEL messages
 };
+
+void PrintTo(const WriteRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
 
 class Write : public ::testing::TestWithParam<WriteRow> {};
 
