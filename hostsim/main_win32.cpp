@@ -455,6 +455,8 @@ LRESULT exchangeMessage(bool put, WPARAM wParam, LPARAM lParam)
             view[n] = 0;
     } else {
         std::string in(view, std::min(size_t(DWORD(lParam)), size));
+        if (scenario.exchange == Exchange::ShortPut)
+            in.resize(in.size() - std::min(in.size(), size_t(std::max(scenario.exchangeExtra, 0))));
         if (wParam) {
             int32_t s = pane.start();
             editText(s, pane.end() - s, in, editor);

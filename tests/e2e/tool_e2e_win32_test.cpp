@@ -695,6 +695,22 @@ std::vector<ShortReplyCase> shortReplyCases()
              sc.replaceSelMax = 1;
          },
          writeFailed, "x = \""},
+        // The host takes fewer bytes through the block than it is given.
+        {"exchange_whole_put_short", SimulatorExe::V0_73_0_1,
+         [text](Scenario& sc) {
+             sc.text = text;
+             sc.pane[0] = {0, 0, 0};
+             sc.exchange = hostdriver::Exchange::ShortPut;
+         },
+         writeFailed, "x = \"表\\示\";"},
+        {"exchange_selection_put_short", SimulatorExe::V0_73_0_1,
+         [text](Scenario& sc) {
+             sc.text = "x = \"表示\"; '表'\r\n";
+             sc.pane[0] = {4, 10, 0};
+             sc.exchange = hostdriver::Exchange::ShortPut;
+             sc.exchangeExtra = 3;
+         },
+         writeFailed, "x = \"表\\; '表'\r\n"},
     };
 }
 
