@@ -94,16 +94,22 @@ char* shrink(void* c, char* block, uint32_t size) { return of(c).honest.shrink(&
 void release(void*, char*) {}
 
 // Text of n bytes from a seed: ASCII, quotes, half-width kana, and lead
-// bytes followed by 0x5C or other trail bytes.
+// bytes followed by 0x5C or other trail bytes. A long text repeats its
+// first 4099 bytes, which keeps the fuzzer's time on the rules.
 std::string textOf(size_t n, uint8_t seed)
 {
     static const char alphabet[] = "ab \"'\\\xB1\x95\x5C\x83\x5C\x81\x40\x9F\xFC\r\n";
-    std::string s(n, 'x');
+    std::string block(n < 4099 ? n : 4099, 'x');
     uint32_t state = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
+    for (char& c : block) {
         state = state * 1103515245u + 12345u;
-        s[i] = alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        c = alphabet[(state >> 16) % (sizeof alphabet - 1)];
     }
+    std::string s;
+    s.reserve(n);
+    while (!block.empty() && s.size() + block.size() <= n)
+        s += block;
+    s.append(block, 0, n - s.size());
     return s;
 }
 
@@ -119,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const panemodel::Exchange exchanges[] = {panemodel::Exchange::off, panemodel::Exchange::honest,
                                              panemodel::Exchange::shortGet, panemodel::Exchange::shortPut};
     const size_t length = (size_t(data[1]) << 8 | data[2]) * 2;
-    const size_t written = (flags & 0x80) ? (size_t(1) << 19) + data[3] : size_t(data[3]) << 8;
+    const size_t written = (flags & 0xC0) == 0xC0 ? (size_t(1) << 19) + data[3] : size_t(data[3]) << 8;
 
     Hostile h;
     h.model.text = textOf(length, data[4]);

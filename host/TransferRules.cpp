@@ -51,8 +51,8 @@ std::uint32_t readPiece(const PaneOps& ops, char* into, std::uint32_t ask)
     return static_cast<std::uint32_t>(got) > ask ? ask : static_cast<std::uint32_t>(got);
 }
 
-// A text the exchange got, kept only when the host filled every byte it
-// was measured for.
+// The block of a read, kept only when the host filled every byte it was
+// measured for.
 char* wholeOrNull(char* block, std::uint32_t length)
 {
     return holdsWhole(block, length) ? block : nullptr;

@@ -524,6 +524,30 @@ const LargeCase largeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeText, ::testing::ValuesIn(largeCases),
                          caseName<::testing::TestParamInfo<LargeCase>>);
 
+// One run of "quenwick.exe /d" against the simulator set up as sc, whose
+// executable carries the version of exe.
+struct HostRun {
+    bool ready = false;
+    std::string error;
+    hostdriver::ProgramResult run;
+    HostState st;
+};
+
+HostRun runOnce(const Scenario& sc, SimulatorExe exe)
+{
+    HostRun result;
+    SessionOptions options;
+    options.exe = exe;
+    hostdriver::Session host(sc, options);
+    result.ready = host.ready();
+    result.error = host.error();
+    if (!result.ready)
+        return result;
+    result.run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
+    result.st = host.finish();
+    return result;
+}
+
 // With two panes a read in pieces cuts the other pane, which moves the
 // active pane's selection; the write back has to land where the user's
 // selection was, wherever it lies against the pieces and on every path that
@@ -578,14 +602,11 @@ TEST_P(TwoPanes, SelectionOfALongTextConvertedInPlace)
     sc.pane[1] = {to, from, 0};
     sc.exchange = p.exchange;
     sc.getTextMax = p.getTextMax;
-    SessionOptions options;
-    options.exe = p.exe;
-    hostdriver::Session host(sc, options);
-    ASSERT_TRUE(host.ready()) << host.error();
-    hostdriver::ProgramResult run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
-    HostState st = host.finish();
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    const HostRun r = runOnce(sc, p.exe);
+    ASSERT_TRUE(r.ready) << r.error;
+    ASSERT_FALSE(r.run.timedOut);
+    EXPECT_EQ(r.run.exitCode, 0u);
+    const HostState& st = r.st;
     ASSERT_TRUE(st.valid);
     const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false);
     EXPECT_TRUE(st.text == sc.text.substr(0, size_t(from)) + part + sc.text.substr(size_t(to)))
@@ -638,7 +659,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, TwoPanes, ::testing::ValuesIn(twoPaneCases()),
 struct ShortReplyCase {
     const char* name;
     SimulatorExe exe;
-    std::function<void(Scenario&)> setup;
+    std::string text;  // "" for 40,000 bytes of source text
+    int32_t anchor, caret;
+    int32_t getTextEmptyFrom;
+    int32_t lengthLie;
+    uint32_t replaceSelMax;
+    hostdriver::Exchange exchange;
+    int32_t exchangeExtra;  // bytes a short put leaves out
     const char* message;
     std::string left;  // the host's text afterwards; "" for as it was
 };
@@ -649,18 +676,18 @@ TEST_P(ShortReplies, FailAndSaySo)
 {
     const ShortReplyCase& p = GetParam();
     Scenario sc;
-    sc.text = largeSource(40000);
-    sc.pane[0] = {100, 100, 0};
-    sc.exchange = hostdriver::Exchange::Honest;
-    p.setup(sc);
-    SessionOptions options;
-    options.exe = p.exe;
-    hostdriver::Session host(sc, options);
-    ASSERT_TRUE(host.ready()) << host.error();
-    hostdriver::ProgramResult run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
-    HostState st = host.finish();
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, failed);
+    sc.text = p.text.empty() ? largeSource(40000) : p.text;
+    sc.pane[0] = {p.anchor, p.caret, 0};
+    sc.getTextEmptyFrom = p.getTextEmptyFrom;
+    sc.lengthLie = p.lengthLie;
+    sc.replaceSelMax = p.replaceSelMax;
+    sc.exchange = p.exchange;
+    sc.exchangeExtra = p.exchangeExtra;
+    const HostRun r = runOnce(sc, p.exe);
+    ASSERT_TRUE(r.ready) << r.error;
+    ASSERT_FALSE(r.run.timedOut);
+    EXPECT_EQ(r.run.exitCode, failed);
+    const HostState& st = r.st;
     ASSERT_TRUE(st.valid);
     EXPECT_TRUE(st.text == (p.left.empty() ? sc.text : p.left)) << utf8(st.text.substr(0, 80));
     ASSERT_EQ(st.dialogs.size(), 1u);
@@ -671,50 +698,27 @@ TEST_P(ShortReplies, FailAndSaySo)
 const char fetchFailed[] = "テキストの取得に失敗しました。";
 const char writeFailed[] = "テキストの書き戻しに失敗しました。";
 
-std::vector<ShortReplyCase> shortReplyCases()
-{
-    // A selection that starts with a double-byte character, in a pane that
-    // takes one byte per EM_REPLACESEL: it takes nothing of the text.
-    const std::string text = "x = \"表示\";\r\n";
-    return {
-        {"first_get_text_empty", SimulatorExe::V0_72_0_6, [](Scenario& sc) { sc.getTextEmptyFrom = 1; }, fetchFailed, ""},
-        {"later_piece_empty", SimulatorExe::V0_72_0_6, [](Scenario& sc) { sc.getTextEmptyFrom = 2; }, fetchFailed, ""},
-        {"length_over_reported", SimulatorExe::V0_72_0_5, [](Scenario& sc) { sc.lengthLie = 7; }, fetchFailed, ""},
-        {"exchange_length_over_reported", SimulatorExe::V0_73_0_1, [](Scenario& sc) { sc.lengthLie = 7; }, fetchFailed, ""},
-        {"selection_write_takes_nothing", SimulatorExe::V0_72_0_6,
-         [text](Scenario& sc) {
-             sc.text = text;
-             sc.pane[0] = {5, 9, 0};
-             sc.replaceSelMax = 1;
-         },
-         writeFailed, "x = \"\";\r\n"},
-        {"whole_write_stops_short", SimulatorExe::V0_72_0_6,
-         [text](Scenario& sc) {
-             sc.text = text;
-             sc.pane[0] = {0, 0, 0};
-             sc.replaceSelMax = 1;
-         },
-         writeFailed, "x = \""},
-        // The host takes fewer bytes through the block than it is given.
-        {"exchange_whole_put_short", SimulatorExe::V0_73_0_1,
-         [text](Scenario& sc) {
-             sc.text = text;
-             sc.pane[0] = {0, 0, 0};
-             sc.exchange = hostdriver::Exchange::ShortPut;
-         },
-         writeFailed, "x = \"表\\示\";"},
-        {"exchange_selection_put_short", SimulatorExe::V0_73_0_1,
-         [text](Scenario& sc) {
-             sc.text = "x = \"表示\"; '表'\r\n";
-             sc.pane[0] = {4, 10, 0};
-             sc.exchange = hostdriver::Exchange::ShortPut;
-             sc.exchangeExtra = 3;
-         },
-         writeFailed, "x = \"表\\; '表'\r\n"},
-    };
-}
+// The pane that takes one byte per EM_REPLACESEL takes nothing of a
+// double-byte character; the short put here leaves out the line end.
+const std::string shortLine = "x = \"表示\";\r\n";
+const std::string twoQuotes = "x = \"表示\"; '表'\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ShortReplies, ::testing::ValuesIn(shortReplyCases()),
+const ShortReplyCase shortReplyCases[] = {
+    {"first_get_text_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 1, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"later_piece_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 2, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"length_over_reported", SimulatorExe::V0_72_0_5, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"exchange_length_over_reported", SimulatorExe::V0_73_0_1, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"selection_write_takes_nothing", SimulatorExe::V0_72_0_6, shortLine, 5, 9, 0, 0, 1, hostdriver::Exchange::Honest, 0,
+     writeFailed, "x = \"\";\r\n"},
+    {"whole_write_stops_short", SimulatorExe::V0_72_0_6, shortLine, 0, 0, 0, 0, 1, hostdriver::Exchange::Honest, 0,
+     writeFailed, "x = \""},
+    {"exchange_whole_put_short", SimulatorExe::V0_73_0_1, shortLine, 0, 0, 0, 0, 0, hostdriver::Exchange::ShortPut, 2,
+     writeFailed, "x = \"表\\示\";"},
+    {"exchange_selection_put_short", SimulatorExe::V0_73_0_1, twoQuotes, 4, 10, 0, 0, 0, hostdriver::Exchange::ShortPut, 3,
+     writeFailed, "x = \"表\\; '表'\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ShortReplies, ::testing::ValuesIn(shortReplyCases),
                          caseName<::testing::TestParamInfo<ShortReplyCase>>);
 
 }  // namespace
