@@ -135,6 +135,29 @@ void insertPiece(const PaneOps& ops, PaneRole pane, const char* text, std::uint3
     ops.insert(ops.context, pane, scratch);
 }
 
+// Hands the pane the text and, while it has grown by less than the text's
+// length, the rest again: the pane may take only a leading part per message
+// and leave the caret after it. rest is the part of the pane's text that is
+// not the new text. Gives how much of the text the pane holds by its last
+// measure; negative when the pane has shrunk.
+std::int32_t handOver(const PaneOps& ops, PaneRole pane, const char* text, std::uint32_t length,
+                      std::uint32_t rest)
+{
+    char* scratch = nullptr;
+    insertPiece(ops, pane, text, length, scratch);
+    std::uint32_t taken = static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest;
+    std::uint32_t grown = taken;
+    while (taken < length && grown != 0) {
+        insertPiece(ops, pane, text + taken, length - taken, scratch);
+        const std::uint32_t now = static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest;
+        grown = now - taken;
+        taken = now;
+    }
+    if (scratch)
+        ops.release(ops.context, scratch);
+    return static_cast<std::int32_t>(taken);
+}
+
 }  // namespace
 
 char* readWholeText(const PaneOps& ops)
@@ -180,24 +203,8 @@ bool replaceWholeText(const PaneOps& ops, const char* text)
     if (ops.exchange(ops.context, true, &given, 0, &unused))
         return covers(ops.textLength(ops.context), length);
 
-    char* scratch = nullptr;
     ops.select(ops.context, PaneRole::other, 0, -1);
-    insertPiece(ops, PaneRole::other, text, length, scratch);
-    // The pane may take only a leading part per message and leave the caret
-    // after it: hand it the rest until it holds it all or takes no more.
-    std::int32_t measured = ops.textLength(ops.context);
-    std::uint32_t n = static_cast<std::uint32_t>(measured);
-    std::uint32_t grown = n;
-    while (n < length && grown != 0) {
-        insertPiece(ops, PaneRole::other, text + n, length - n, scratch);
-        measured = ops.textLength(ops.context);
-        const std::uint32_t m = static_cast<std::uint32_t>(measured);
-        grown = m - n;
-        n = m;
-    }
-    if (scratch)
-        ops.release(ops.context, scratch);
-    return covers(measured, length);
+    return covers(handOver(ops, PaneRole::other, text, length, 0), length);
 }
 
 bool replaceSelection(const PaneOps& ops, const char* text)
@@ -211,26 +218,12 @@ bool replaceSelection(const PaneOps& ops, const char* text)
 
     char* given = const_cast<char*>(text);
     std::uint32_t unused = 0;
-    std::uint32_t inserted = 0;
-    if (ops.exchange(ops.context, true, &given, 1, &unused)) {
-        inserted = static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest;
-    } else {
-        char* scratch = nullptr;
-        insertPiece(ops, PaneRole::active, text, length, scratch);
-        inserted = static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest;
-        std::uint32_t grown = inserted;
-        while (inserted < length && grown != 0) {
-            insertPiece(ops, PaneRole::active, text + inserted, length - inserted, scratch);
-            const std::uint32_t now = static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest;
-            grown = now - inserted;
-            inserted = now;
-        }
-        if (scratch)
-            ops.release(ops.context, scratch);
-    }
+    const std::int32_t taken = ops.exchange(ops.context, true, &given, 1, &unused)
+        ? static_cast<std::int32_t>(static_cast<std::uint32_t>(ops.textLength(ops.context)) - rest)
+        : handOver(ops, PaneRole::active, text, length, rest);
     // The new text is selected whatever the pane took.
     ops.select(ops.context, PaneRole::active, selStart, endOf(selStart, length));
-    return covers(static_cast<std::int32_t>(inserted), length);
+    return covers(taken, length);
 }
 
 }  // namespace host
