@@ -336,7 +336,8 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         ASSERT_TRUE(host.ready()) << host.error();
         HostLink link(detached);
         pointAt(link, host, belowExchange);
-        link.replaceSelection(row.text.c_str());
+        // A pane that keeps only part of the text fails the write.
+        EXPECT_EQ(link.replaceSelection(row.text.c_str()), row.taken == nullptr);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
         const int32_t start = std::min(row.anchor, row.caret), end = std::max(row.anchor, row.caret);
