@@ -32,7 +32,10 @@ int runSteps(ToolRun& run, HINSTANCE instance)
     // On failure the conversion has shown its own message.
     if (!run.escapeTrailBackslashes(text))
         return -1;
-    run.writeBack(text);
+    if (!run.writeBack(text)) {
+        showError(run.link.mainWindow, "テキストの書き戻しに失敗しました。");
+        return -1;
+    }
     return 0;
 }
 
@@ -46,15 +49,14 @@ char* ToolRun::fetchText()
     return selectionMode ? link.readSelection() : link.readWholeText();
 }
 
-void ToolRun::writeBack(char* text)
+bool ToolRun::writeBack(char* text)
 {
-    if (selectionMode) {
-        // The host leaves the new text selected.
-        link.replaceSelection(text);
-        return;
-    }
-    link.replaceWholeText(text);
+    // The host leaves the new text selected.
+    if (selectionMode)
+        return link.replaceSelection(text);
+    const bool written = link.replaceWholeText(text);
     link.setCaret(0, 0);
+    return written;
 }
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)

@@ -34,9 +34,9 @@ public:
     INT_PTR runSettingsDialog(HINSTANCE instance);
     INT_PTR onSettingsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Fetch and write back.
+    // Fetch and write back; false when the host did not take the whole text.
     char* fetchText();
-    void writeBack(char* text);
+    bool writeBack(char* text);
 };
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
