@@ -10,7 +10,7 @@
 //
 // QW_SOAK_SEED, QW_SOAK_COUNT and QW_SOAK_MAX_BYTES choose the seed, the
 // number of scenarios and the largest text (a short run by default; `make
-// fuzz` runs a long one).
+// fuzz` runs a long one); QW_SOAK_ONLY runs one scenario of them again.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -264,9 +264,15 @@ Draw randomDraw(Random& rng, size_t maxBytes)
         sc.getTextMax = floor + rng.below(40000);
     if (rng.percent(20))
         sc.replaceSelMax = floor + rng.below(40000);
+    // A pane that reports less text than it holds is told apart only where
+    // the text comes through the block, which has room after the measured
+    // length: over messages such a pane hands out exactly what it claims,
+    // and nothing shows the tool that more follows.
     if (rng.percent(10)) {
         static const int32_t lies[] = {-1000000, -100, -2, -1, 1, 2, 100, 1000000};
         sc.lengthLie = rng.pick(lies);
+        if (sc.lengthLie < 0 && !blockPath)
+            sc.lengthLie = -sc.lengthLie;
     }
     if (rng.percent(10))
         sc.getTextEmptyFrom = rng.between(1, 8);
@@ -276,11 +282,20 @@ Draw randomDraw(Random& rng, size_t maxBytes)
     }
     sc.oniwnd = rng.percent(4);
 
-    static const char* const switches[] = {"", "/D", "/d", "/o", "/O", "/d /O", "/DO", "/dO"};
-    const std::string arguments = rng.pick(switches);
-    d.commandLine = arguments.empty() ? "quenwick.exe" : "quenwick.exe " + arguments;
+    // The switches, and whether they open the settings dialog: no argument
+    // or a D as the last of the D and d letters does.
+    static const struct {
+        const char* arguments;
+        bool dialog;
+    } switches[] = {{"", true},      {"/D", true},     {"/d", false},  {"/o", false},
+                    {"/O", false},   {"/d /O", false}, {"/DO", true},  {"/dO", false}};
+    const auto& chosen = rng.pick(switches);
+    d.commandLine = *chosen.arguments ? std::string("quenwick.exe ") + chosen.arguments : "quenwick.exe";
+    // The dialog gets one of these; a message box after it gets "ok".
     static const char* const answers[] = {"ok", "tick+ok", "untick+ok", "cancel", "close"};
-    sc.answers = {rng.pick(answers)};
+    const char* answer = rng.pick(answers);
+    if (chosen.dialog)
+        sc.answers = {answer};
     sc.lifetimeMs = 90000;
     return d;
 }
@@ -407,8 +422,12 @@ TEST(Soak, RandomHostsNeverLoseText)
 
     // Every scenario runs, so one run names all the failing ones.
     Tally tally;
+    // QW_SOAK_ONLY=N runs scenario N of the seed alone, to look at it again.
+    const int only = int(setting("QW_SOAK_ONLY", uint64_t(-1)));
     for (int i = 0; i < count; ++i) {
         const Draw d = randomDraw(rng, maxBytes);
+        if (only >= 0 && i != only)
+            continue;
         const std::string fault = runOne(tool, d, tally);
         if (!fault.empty()) {
             ++tally.failures;
