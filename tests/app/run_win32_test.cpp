@@ -17,9 +17,9 @@
 
 namespace {
 
-// A ToolRun without a host, whose host window is one of the test's own and
-// whose arguments the test chooses; the list of the process is put back
-// before the run releases it.
+// A ToolRun without a host, whose host window is one of the test's own; a
+// test may point its arguments elsewhere, and the list of the process is put
+// back before the run releases it.
 class RunFixture : public ::testing::Test {
 protected:
     RunFixture() : run(detached)
@@ -38,28 +38,18 @@ protected:
         DestroyWindow(owner);
     }
 
-    void useArguments(std::vector<std::string> arguments)
-    {
-        texts = std::move(arguments);
-        items.clear();
-        for (std::string& t : texts)
-            items.push_back(&t[0]);
-        items.push_back(nullptr);
-        run.args.count = static_cast<int>(texts.size());
-        run.args.items = items.data();
-    }
-
     ToolRun run;
     HWND owner = nullptr;
     int savedCount = 0;
     char** savedItems = nullptr;
-    std::vector<std::string> texts;
-    std::vector<char*> items;
 };
 
 TEST_F(RunFixture, SwitchesSetTheRunsFlagsAndReportOverItsHost)
 {
-    useArguments({"tool.exe", "/O", "qd"});
+    char program[] = "tool.exe", outside[] = "/O", noSlash[] = "qd";
+    char* items[] = {program, outside, noSlash, nullptr};
+    run.args.count = 3;
+    run.args.items = items;
     run.showDialog = 0;
     run.processOutOfQuote = 0;
     std::vector<SeenBox> seen;
