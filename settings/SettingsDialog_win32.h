@@ -1,5 +1,6 @@
 // The settings dialog: its procedure, the answer to each of its messages, and
-// its two window helpers. The run opens it through ToolRun::runSettingsDialog.
+// the placement and animation it uses. The run opens it through
+// ToolRun::runSettingsDialog.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +23,7 @@ INT_PTR CALLBACK settingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
 // owner and whose option is processOutOfQuote: 0 goes on, 1 ends the dialog
 // with OK, 2 with Cancel. The option changes at WM_INITDIALOG (to the stored
 // setting) and at OK (to the check box).
-INT_PTR answerSettingsMessage(HWND window, UINT message, WPARAM wParam, HWND owner,
+INT_PTR answerSettingsMessage(HWND window, UINT code, WPARAM wParam, HWND owner,
                               BYTE& processOutOfQuote);
 
 // Centres the window horizontally over the reference window (the work area
