@@ -2,13 +2,15 @@
 // back and release, in that fixed order.
 #include "app/ToolRun_win32.h"
 
-namespace {
+#include "cmdline/switches_win32.h"
+#include "convert/escape_win32.h"
+#include "res/Caption.h"
 
-const char caption[] = "Quenwick";
+namespace {
 
 void showError(HWND owner, const char* text)
 {
-    MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR);
+    MessageBoxA(owner, text, toolCaption, MB_OK | MB_ICONERROR);
 }
 
 // Every failure returns -1 from here; the ToolRun is released by the caller
@@ -40,6 +42,29 @@ int runSteps(ToolRun& run, HINSTANCE instance)
 }
 
 } // namespace
+
+bool ToolRun::escapeTrailBackslashes(char*& text)
+{
+    return escapeTextOnHeap(link.heap, link.mainWindow, processOutOfQuote != 0, text);
+}
+
+bool ToolRun::parseSwitches()
+{
+    const SwitchChoice choice = readSwitchesShowingErrors(message, link.mainWindow, args.count, args.items);
+    showDialog = choice.showDialog;
+    processOutOfQuote = choice.processOutOfQuote;
+    return true;
+}
+
+void ToolRun::reportBadArgument(int k)
+{
+    showBadArgument(message, link.mainWindow, args.count, args.items, k);
+}
+
+INT_PTR ToolRun::runSettingsDialog(HINSTANCE instance)
+{
+    return showSettingsDialog(instance, link.mainWindow, this);
+}
 
 char* ToolRun::fetchText()
 {

@@ -29,6 +29,9 @@ public:
     HostVersion version;
     HWND activePane;
     HWND otherPane;
+    // From here to otherView: set by the capture and read by nothing after
+    // it. firstPane and secondPane choose the two panes above, hostExePath
+    // leads to the version; the rest records what the host showed.
     HWND firstPane;
     HWND secondPane;
     const char* hiddenEditText;
