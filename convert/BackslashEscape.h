@@ -45,6 +45,15 @@ constexpr size_t convertChunkBound(size_t n)
 size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
                     unsigned char* out, bool outsideQuotes, bool final);
 
+// The conversion of a text known never to have been converted: every
+// character the rules select gets its backslash, also where a 0x5C already
+// follows it. That 0x5C is then the author's own and escapes the byte after
+// it as usual. undoChunk takes out exactly the backslashes added here, so
+// undoing the result always gives the text back. Same contract and bound as
+// convertChunk, except that in and out must not overlap.
+size_t convertUnconvertedChunk(ConvertState& state, const unsigned char* in, size_t n,
+                               unsigned char* out, bool outsideQuotes, bool final);
+
 // The block a whole text of n bytes is converted in: the text and its NUL
 // at 0, four unused bytes, a copy of the text and its NUL at n + 5. Sets
 // size and returns true when that fits in 32 bits.

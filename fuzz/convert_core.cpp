@@ -15,7 +15,7 @@
 #include "convert/BackslashUndo.h"
 #include "convert/ConvertKernels.h"
 #include "fuzz/FuzzRequire.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 

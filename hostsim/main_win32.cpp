@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/ShiftJis.h"
 #include "hostsim/DialogProbe_win32.h"
 #include "hostsim/HostScenario.h"
 #include "hostsim/Screenshot_win32.h"
@@ -88,9 +89,6 @@ struct {
 } hiddenText;
 
 int32_t length() { return int32_t(text.size()); }
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // How many bytes of s (from its start) fit into max without cutting a
 // double-byte character.

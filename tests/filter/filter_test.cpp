@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/convert/TextKinds.h"
 #include "tests/convert/WorkedExamples.h"
 
