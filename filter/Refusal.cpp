@@ -139,6 +139,20 @@ const char* describeRefusal(Refusal refusal)
     return "";
 }
 
+// Text as UTF-16 carries it: no NUL character, no control character but
+// tab, line ends and form feed, surrogates only in pairs, no U+FFFE or
+// U+FFFF. Random bytes, or Shift-JIS read two at a time, fail soon.
+void RefusalCheck::Utf16Text::take(unsigned unit)
+{
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    const bool control = (unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\f' &&
+                          unit != '\r') || (unit >= 0x7F && unit < 0xA0);
+    if (control || unit >= 0xFFFE || low != highSurrogate)
+        valid = false;
+    highSurrogate = high;
+}
+
 void RefusalCheck::take(const unsigned char* bytes, size_t n)
 {
     if (headLength_ < kRefusalHead) {
@@ -152,6 +166,11 @@ void RefusalCheck::take(const unsigned char* bytes, size_t n)
         if (b == 0)
             ++((at & 1) ? nulOdd_ : nulEven_);
         unit_[at & 3] = b;
+        if (at & 1) {
+            const unsigned first = unit_[(at - 1) & 3];
+            utf16le_.take(first | unsigned(b) << 8);
+            utf16be_.take(first << 8 | b);
+        }
         if ((at & 3) == 3) {
             ++units_;
             const bool zero = (unit_[0] | unit_[1] | unit_[2] | unit_[3]) == 0;
@@ -211,11 +230,18 @@ Refusal RefusalCheck::decide(bool complete) const
     if (units_ > 0 && unitsBe_ == units_)
         return Refusal::utf32be;
     // UTF-16 puts a NUL beside every ASCII character, so a text with line
-    // ends has them in plenty; a Shift-JIS text has none, or a stray one.
+    // ends has them in plenty; Shift-JIS text has none, or a stray one.
     // One NUL in 64 bytes is well below the line ends of any UTF-16 text.
+    // The NULs must favour one side, the high bytes of ASCII characters, and
+    // the text must read as UTF-16 in that byte order (a pair cut at the
+    // end of a head may go on behind it).
     const uint64_t nuls = nulEven_ + nulOdd_;
-    if (nuls > 0 && nuls * 64 >= length_)
-        return nulOdd_ >= nulEven_ ? Refusal::utf16le : Refusal::utf16be;
+    if (nuls * 64 >= length_ && nulOdd_ != nulEven_ && !(complete && (length_ & 1))) {
+        const bool little = nulOdd_ >= nulEven_;
+        const Utf16Text& text = little ? utf16le_ : utf16be_;
+        if (text.valid && (!complete || !text.highSurrogate))
+            return little ? Refusal::utf16le : Refusal::utf16be;
+    }
 
     // A sequence cut at the end of the head may go on behind it.
     if (utf8Valid_ && multiByte_ && (owed_ == 0 || !complete))

@@ -52,9 +52,17 @@ private:
     unsigned char head_[kRefusalHead];
     size_t headLength_ = 0;
     uint64_t length_ = 0;
+    // Whether the 2-byte units so far are UTF-16 text in one byte order.
+    struct Utf16Text {
+        bool valid = true;
+        bool highSurrogate = false;  // the last unit opened a pair
+        void take(unsigned unit);
+    };
+
     // NUL bytes at even and odd offsets; complete 4-byte units of the form
     // of UTF-32LE and UTF-32BE text (the two high bytes zero).
     uint64_t nulEven_ = 0, nulOdd_ = 0;
+    Utf16Text utf16le_, utf16be_;
     uint64_t units_ = 0, unitsLe_ = 0, unitsBe_ = 0;
     unsigned char unit_[4] = {};
     // UTF-8: continuation bytes still owed, and the range of the next one.
