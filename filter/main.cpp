@@ -252,10 +252,16 @@ public:
 
     void add(const std::string& name, const Finding& f, bool classes)
     {
-        buffer_ += name;
-        buffer_ += ':';
-        appendNumber(buffer_, f.line);
-        buffer_ += ':';
+        // "NAME:LINE:" stays the same along a line, which may hold millions.
+        if (f.line != line_ || &name != name_) {
+            line_ = f.line;
+            name_ = &name;
+            prefix_ = name;
+            prefix_ += ':';
+            appendNumber(prefix_, f.line);
+            prefix_ += ':';
+        }
+        buffer_ += prefix_;
         appendNumber(buffer_, f.column);
         if (classes) {
             buffer_ += f.quoted ? ": in quotes" : ": outside quotes";
@@ -283,6 +289,9 @@ public:
 
 private:
     std::string buffer_;
+    std::string prefix_;
+    const std::string* name_ = nullptr;
+    uint64_t line_ = 0;
     bool failed_ = false;
     SystemError error_ = 0;
 };
