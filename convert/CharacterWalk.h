@@ -62,19 +62,21 @@ inline void walkCharacter(ConvertState& state, unsigned char lead, unsigned char
 template <class Pass>
 inline void walkSingle(ConvertState& state, unsigned char b, Pass& pass)
 {
-    if (b == kDoubleQuote || b == kSingleQuote) {
-        passQuote(state, b == kDoubleQuote ? QuoteState::inDouble : QuoteState::inSingle);
+    if (b == kDoubleQuote) {
+        passQuote(state, QuoteState::inDouble);
         pass.single(b);
-        return;
-    }
-    if (state.afterInsertion && b == kBackslash) {
-        state.afterBackslash = pass.followingBackslash();
+    } else if (b == kSingleQuote) {
+        passQuote(state, QuoteState::inSingle);
+        pass.single(b);
+    } else {
+        if (state.afterInsertion && b == kBackslash) {
+            state.afterBackslash = pass.followingBackslash();
+        } else {
+            pass.single(b);
+            state.afterBackslash = b == kBackslash;
+        }
         state.afterInsertion = false;
-        return;
     }
-    pass.single(b);
-    state.afterBackslash = b == kBackslash;
-    state.afterInsertion = false;
 }
 
 // Settles a lead byte held from the previous chunk against the first byte
@@ -91,7 +93,10 @@ inline size_t takeHeldLead(ConvertState& state, const unsigned char* in, size_t 
         walkCharacter(state, state.heldLead, in[0], outsideQuotes, pass);
         return 1;
     }
-    walkSingle(state, state.heldLead, pass);
+    // A lead byte alone: neither a quote nor a backslash.
+    pass.single(state.heldLead);
+    state.afterBackslash = false;
+    state.afterInsertion = false;
     return 0;
 }
 
