@@ -10,14 +10,25 @@
 
 namespace {
 
-// The next piece of the input; false with outcome set on failure.
-bool nextPiece(ByteSource& source, const unsigned char*& data, size_t& size,
-               StreamOutcome& outcome)
+// Hands each piece of the input to take(data, size), the empty one at the
+// end included, while take returns true. False when the input could not be
+// read (outcome says why) or take stopped.
+template <class Take>
+bool forEachPiece(ByteSource& source, StreamOutcome& outcome, Take take)
 {
-    if (source.next(data, size, outcome.error))
-        return true;
-    outcome.failure = StreamOutcome::reading;
-    return false;
+    for (;;) {
+        const unsigned char* data;
+        size_t size;
+        if (!source.next(data, size, outcome.error)) {
+            outcome.failure = StreamOutcome::reading;
+            return false;
+        }
+        outcome.bytesIn += size;
+        if (!take(data, size))
+            return false;
+        if (size == 0)
+            return true;
+    }
 }
 
 using Step = size_t (*)(ConvertState&, const unsigned char*, size_t, unsigned char*, bool, bool);
@@ -108,22 +119,16 @@ StreamOutcome transformStream(ByteSource& source, ByteSink* sink, Transform tran
     // The conversion's bound covers the undo's too.
     std::unique_ptr<unsigned char[]> out(new unsigned char[convertChunkBound(kReadBufferSize)]);
     ConvertState state;
-    for (;;) {
-        const unsigned char* in;
-        size_t n;
-        if (!nextPiece(source, in, n, outcome))
-            return outcome;
-        const bool final = n == 0;
-        const size_t written = step(state, in, n, out.get(), outsideQuotes, final);
-        outcome.bytesIn += n;
+    forEachPiece(source, outcome, [&](const unsigned char* in, size_t n) {
+        const size_t written = step(state, in, n, out.get(), outsideQuotes, n == 0);
         outcome.bytesOut += written;
         if (sink && !sink->write(out.get(), written, outcome.error)) {
             outcome.failure = StreamOutcome::writing;
-            return outcome;
+            return false;
         }
-        if (final)
-            return outcome;
-    }
+        return true;
+    });
+    return outcome;
 }
 
 bool HeadSource::readHead(SystemError& error)
@@ -178,16 +183,12 @@ StreamOutcome classifyStream(ByteSource& source, bool outsideQuotes, bool unconv
     StreamOutcome outcome;
     FindingWalk walk(unconverted, report);
     ConvertState state;
-    for (;;) {
-        const unsigned char* in;
-        size_t n;
-        if (!nextPiece(source, in, n, outcome))
-            return outcome;
+    const bool read = forEachPiece(source, outcome, [&](const unsigned char* in, size_t n) {
         walkChunk(state, in, n, outsideQuotes, n == 0, walk);
-        outcome.bytesIn += n;
-        if (n == 0)
-            break;
-    }
+        return true;
+    });
+    if (!read)
+        return outcome;
     walk.finish();
     outcome.bytesOut = outcome.bytesIn + walk.changes();
     return outcome;
