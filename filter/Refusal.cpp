@@ -194,14 +194,19 @@ void RefusalCheck::take(const unsigned char* bytes, size_t n)
             --owed_;
         } else if (b >= 0x80) {
             multiByte_ = true;
-            if (b >= 0xC2 && b <= 0xDF)
+            if (b >= 0xC2 && b <= 0xDF) {
                 owed_ = 1;
-            else if (b >= 0xE0 && b <= 0xEF)
-                owed_ = 2, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
-            else if (b >= 0xF0 && b <= 0xF4)
-                owed_ = 3, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
-            else
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                owed_ = 2;
+                low_ = b == 0xE0 ? 0xA0 : 0x80;
+                high_ = b == 0xED ? 0x9F : 0xBF;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                owed_ = 3;
+                low_ = b == 0xF0 ? 0x90 : 0x80;
+                high_ = b == 0xF4 ? 0x8F : 0xBF;
+            } else {
                 utf8Valid_ = false;
+            }
         }
     }
     length_ += n;
