@@ -272,13 +272,19 @@ class ReportOutput {
 public:
     ~ReportOutput() { flush(); }
 
-    void add(const std::string& name, const Finding& f, bool classes)
+    // The name the lines of the next findings start with.
+    void startFile(const std::string& shownName)
+    {
+        name_ = shownName;
+        line_ = 0;
+    }
+
+    void add(const Finding& f, bool classes)
     {
         // "NAME:LINE:" stays the same along a line, which may hold millions.
-        if (f.line != line_ || &name != name_) {
+        if (f.line != line_) {
             line_ = f.line;
-            name_ = &name;
-            prefix_ = name;
+            prefix_ = name_;
             prefix_ += ':';
             appendNumber(prefix_, f.line);
             prefix_ += ':';
@@ -311,9 +317,9 @@ public:
 
 private:
     std::string buffer_;
+    std::string name_;
     std::string prefix_;
-    const std::string* name_ = nullptr;
-    uint64_t line_ = 0;
+    uint64_t line_ = 0;  // of prefix_; lines count from 1
     bool failed_ = false;
     SystemError error_ = 0;
 };
@@ -323,10 +329,10 @@ private:
 bool reportFile(const std::string& name, ByteSource& in, const Options& options,
                 ReportOutput& output, bool& changed)
 {
-    const std::string shown = reportedName(name);
+    output.startFile(reportedName(name));
     const FindingReport report = [&](const Finding& f) {
         if (f.changes || options.classify)
-            output.add(shown, f, options.classify);
+            output.add(f, options.classify);
     };
     const StreamOutcome outcome = classifyStream(in, options.outsideQuotes, options.unconverted, report);
     if (!reportFailure(name, outcome, "standard output"))

@@ -684,4 +684,17 @@ TEST_F(FilterTest, ReportQuotesNamesWithControlBytes)
     }
 }
 
+// Findings on the same line number in two files each name their own file.
+TEST_F(FilterTest, ReportNamesEachFileOnItsOwnLines)
+{
+    const std::string first = file("first", "'\x95\x5C'\n");
+    const std::string second = file("second", "'\x83\x5C'\n");
+    for (const char* option : {"--check", "--classify"}) {
+        const Outcome out = filter({option, first, second});
+        EXPECT_EQ(out.exitCode, 1);
+        const std::string classes = std::string(option) == "--classify" ? ": in quotes" : "";
+        EXPECT_EQ(out.out, first + ":1:2" + classes + "\n" + second + ":1:2" + classes + "\n");
+    }
+}
+
 }  // namespace
