@@ -74,11 +74,10 @@ inline const Example table[] = {
      outside},
 };
 
-// The cases above (and the one the issue of an escape right after a
-// character shows) where a text known never to have been converted comes
-// out differently: every selected character gets its backslash, and a
-// backslash already behind it is the author's, escaping the next byte.
-// Worked out by hand from the rules.
+// The cases above, and an escape written right after a character, where a
+// text known never to have been converted comes out differently: every
+// selected character gets its backslash, and a backslash already behind it
+// is the author's, escaping the next byte. Worked out by hand from the rules.
 inline const Example unconverted[] = {
     // print "表\n";
     {"an escape right after the character", "70 72 69 6E 74 20 22 95 5C 5C 6E 22 3B", false,
