@@ -17,8 +17,10 @@ struct ConvertState {
     QuoteState quote = QuoteState::outside;
     // The byte just handled was a single-byte backslash (written or dropped).
     bool afterBackslash = false;
-    // A backslash was added after the character just handled; an input
-    // backslash right behind it is then taken as that one and dropped.
+    // The character just handled is one the rules give a backslash. The
+    // conversion has added it, and takes an input backslash right behind
+    // it as that one and drops it; the other passes of the walk
+    // (CharacterWalk.h) decide for themselves what such a backslash is.
     bool afterInsertion = false;
     // A lead byte ended the previous chunk and has not been written yet.
     bool holdsLead = false;
