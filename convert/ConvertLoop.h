@@ -39,7 +39,8 @@ struct ConvertOutput {
     void single(unsigned char b) { *out++ = b; }
 };
 
-// The word-at-a-time scanner: portable, and what the 32-bit tool uses.
+// The word-at-a-time scanner: portable, and what the 32-bit tool uses
+// where the processor or the system lacks SSE2.
 struct SwarScan {
     using Word = uintptr_t;
     static constexpr size_t kWidth = sizeof(Word);
