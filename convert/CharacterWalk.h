@@ -69,12 +69,13 @@ inline void walkSingle(ConvertState& state, unsigned char b, Pass& pass)
         passQuote(state, QuoteState::inSingle);
         pass.single(b);
     } else {
-        if (state.afterInsertion && b == kBackslash) {
-            state.afterBackslash = pass.followingBackslash();
-        } else {
+        const bool following = state.afterInsertion && b == kBackslash;
+        bool counts = true;
+        if (following)
+            counts = pass.followingBackslash();
+        else
             pass.single(b);
-            state.afterBackslash = b == kBackslash;
-        }
+        state.afterBackslash = b == kBackslash && counts;
         state.afterInsertion = false;
     }
 }
