@@ -633,7 +633,7 @@ TEST_P(TwoPanes, SelectionOfALongTextConvertedInPlace)
     EXPECT_EQ(r.run.exitCode, 0u);
     const HostState& st = r.st;
     ASSERT_TRUE(st.valid);
-    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false);
+    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false).text;
     EXPECT_TRUE(st.text == sc.text.substr(0, size_t(from)) + part + sc.text.substr(size_t(to)))
         << "the converted selection is not where it was";
     EXPECT_EQ(st.pane[1].start(), from);
