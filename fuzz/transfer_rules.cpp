@@ -84,11 +84,11 @@ void insert(void* c, host::PaneRole pane, const char* text)
 {
     of(c).honest.insert(&of(c).model, pane, text);
 }
-// A length no honest pane gives asks for more than the fuzzer's memory; the
-// heap refuses it as a real one may.
+// A length no honest pane gives (the texts here stay under 2 MiB) asks for
+// more than a run should spend; the heap refuses it as a real one may.
 char* allocate(void* c, uint32_t size)
 {
-    return size > (64u << 20) ? nullptr : of(c).model.allocate(size);
+    return size > (2u << 20) ? nullptr : of(c).model.allocate(size);
 }
 char* shrink(void* c, char* block, uint32_t size) { return of(c).honest.shrink(&of(c).model, block, size); }
 void release(void*, char*) {}
@@ -124,8 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int job = (flags >> 1) & 3;
     const panemodel::Exchange exchanges[] = {panemodel::Exchange::off, panemodel::Exchange::honest,
                                              panemodel::Exchange::shortGet, panemodel::Exchange::shortPut};
-    const size_t length = (size_t(data[1]) << 8 | data[2]) * 2;
-    const size_t written = (flags & 0xC0) == 0xC0 ? (size_t(1) << 19) + data[3] : size_t(data[3]) << 8;
+    // Most texts are short, so the runs stay fast; one input in two of the
+    // long kind reaches past the largest piece, and a write of the long
+    // kind past the largest EM_REPLACESEL.
+    const size_t length = data[1] & 0x80 ? (size_t(data[1] & 0x7F) << 8 | data[2]) * 4 : data[2];
+    const size_t written = (flags & 0xC0) == 0xC0 ? (size_t(1) << 19) + data[3]
+                           : flags & 0x40        ? size_t(data[3]) << 8
+                                                 : data[3];
 
     Hostile h;
     h.model.text = textOf(length, data[4]);
