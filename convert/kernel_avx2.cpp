@@ -105,17 +105,20 @@ struct Avx2Scan {
         return out + 8 + _mm_popcnt_u32(marks);
     }
 
+    // 16 bytes of a block with the bytes marked in the low 16 bits of `marks` doubled.
+    static unsigned char* writeLane(__m128i lane, uint64_t marks, unsigned char* out)
+    {
+        out = writeDoubling(lane, static_cast<unsigned>(marks) & 0xFF, out);
+        return writeDoubling(_mm_srli_si128(lane, 8), static_cast<unsigned>(marks >> 8) & 0xFF, out);
+    }
+
     // The 64 bytes with a backslash after each byte marked in `added`.
     static unsigned char* writeWithBackslashes(__m256i a, __m256i b, uint64_t added, unsigned char* out)
     {
-        const __m128i lanes[4] = {_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1),
-                                  _mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)};
-        for (unsigned k = 0; k < 4; ++k) {
-            out = writeDoubling(lanes[k], static_cast<unsigned>(added >> (16 * k)) & 0xFF, out);
-            out = writeDoubling(_mm_srli_si128(lanes[k], 8), static_cast<unsigned>(added >> (16 * k + 8)) & 0xFF,
-                                out);
-        }
-        return out;
+        out = writeLane(_mm256_castsi256_si128(a), added, out);
+        out = writeLane(_mm256_extracti128_si256(a, 1), added >> 16, out);
+        out = writeLane(_mm256_castsi256_si128(b), added >> 32, out);
+        return writeLane(_mm256_extracti128_si256(b, 1), added >> 48, out);
     }
 
     // Converts whole blocks of 64 bytes from in[0, n) while the state allows
@@ -127,6 +130,16 @@ struct Avx2Scan {
     static size_t convertBlocks(ConvertState& state, const unsigned char* in, size_t n,
                                 unsigned char*& out, bool outsideQuotes, bool apart)
     {
+        // One loop for each mode: converting everywhere, the decision
+        // whether a block gets backslashes does not wait on its quote state.
+        return outsideQuotes ? convertBlocksIn<true>(state, in, n, out, apart)
+                             : convertBlocksIn<false>(state, in, n, out, apart);
+    }
+
+    template <bool everywhere>
+    static size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n,
+                                  unsigned char*& out, bool apart)
+    {
         const __m256i dq = _mm256_set1_epi8(kDoubleQuote);
         const __m256i sq = _mm256_set1_epi8(kSingleQuote);
         const __m256i bs = _mm256_set1_epi8(static_cast<char>(kBackslash));
@@ -137,7 +150,6 @@ struct Avx2Scan {
         uint64_t inSingleBefore = state.quote == QuoteState::inSingle ? ~0ull : 0;
         uint64_t afterBackslash = state.afterBackslash ? 1 : 0;
         uint64_t pendingLead = 0;
-        const uint64_t selectAll = outsideQuotes ? ~0ull : 0;
         size_t i = 0;
         while (i + 72 <= n && (apart || reinterpret_cast<uintptr_t>(in + i) - reinterpret_cast<uintptr_t>(out) >= 64)) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
@@ -169,9 +181,12 @@ struct Avx2Scan {
 
             // A character whose added backslash meets an input 0x5C gets
             // none: that byte is taken as the added one.
+            // Whether there are candidates at all is known from the block's
+            // own bytes, before its quote state: most blocks go by that.
             const uint64_t followedByBackslash = (backslashes >> 1) | (uint64_t(nextIsBackslash) << 63);
-            const uint64_t added = trails & (selectAll | inDouble | inSingle) & ~followedByBackslash;
-            if (added == 0) {
+            const uint64_t candidates = trails & ~followedByBackslash;
+            const uint64_t added = everywhere ? candidates : candidates & (inDouble | inSingle);
+            if (candidates == 0 || added == 0) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
                 out += 64;
