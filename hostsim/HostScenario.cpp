@@ -244,10 +244,11 @@ std::string formatState(const HostState& s)
             o << "pane" << (i + 1) << "=" << s.pane[i].anchor << "|" << s.pane[i].caret << "\n";
     o << "undoDepth=" << s.undoDepth << "\n";
     o << "lostMessages=" << s.lostMessages << "\n";
+    o << "handlerUs=" << s.handlerUs << "\n";
     for (const LogEntry& e : s.log)
         o << "log=" << e.window << "|" << e.msg << "|" << e.wParam << "|" << e.lParam << "|"
           << e.result << "|" << (e.hasText ? 1 : 0) << "|" << toHex(e.text) << "|" << toHex(e.note)
-          << "\n";
+          << "|" << e.enteredUs << "|" << e.returnedUs << "\n";
     for (const DialogRecord& d : s.dialogs) {
         o << "dialog=" << d.kind << "|" << d.owner << "|" << toHex(d.title) << "|" << toHex(d.text)
           << "|" << d.icon << "|" << d.x << "|" << d.y << "|" << d.width << "|" << d.height << "|"
@@ -275,6 +276,7 @@ bool parseState(const std::string& file, HostState& s)
             p.caret = toInt(f[1]);
         } else if (key == "undoDepth") s.undoDepth = toInt(value);
         else if (key == "lostMessages") s.lostMessages = toInt(value);
+        else if (key == "handlerUs") s.handlerUs = std::strtoll(value.c_str(), nullptr, 10);
         else if (key == "log") {
             if (f.size() < 8) { ok = false; return; }
             LogEntry e;
@@ -286,6 +288,10 @@ bool parseState(const std::string& file, HostState& s)
             e.hasText = f[5] == "1";
             e.text = hexOrEmpty(f[6]);
             e.note = hexOrEmpty(f[7]);
+            if (f.size() >= 10) {
+                e.enteredUs = std::strtoll(f[8].c_str(), nullptr, 10);
+                e.returnedUs = std::strtoll(f[9].c_str(), nullptr, 10);
+            }
             s.log.push_back(e);
         } else if (key == "dialog") {
             if (f.size() < 12) { ok = false; return; }

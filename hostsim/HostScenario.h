@@ -130,6 +130,10 @@ struct LogEntry {
     bool hasText = false;  // EM_REPLACESEL: the text as received
     std::string text;
     std::string note;      // e.g. the exchange block's name and size
+    // QueryPerformanceCounter in microseconds when the handler was entered
+    // and when it returned.
+    int64_t enteredUs = 0;
+    int64_t returnedUs = 0;
 };
 
 struct ControlRecord {
@@ -173,6 +177,9 @@ struct HostState {
     // (under Wine: a cross-process message with more data than the server
     // passes, about 2 MiB of text; its sender gets 0 with error 5).
     int32_t lostMessages = 0;
+    // Microseconds spent inside the handlers of the interface's messages,
+    // Wine's own WM_GETTEXT included, logged or not.
+    int64_t handlerUs = 0;
     std::vector<LogEntry> log;
     std::vector<DialogRecord> dialogs;
 

@@ -168,6 +168,22 @@ bool isPointerParameterMessage(UINT msg, bool wParam)
     return !wParam && (msg == WM_GETTEXT || msg == EM_REPLACESEL || msg == WM_SETTEXT);
 }
 
+// QueryPerformanceCounter in microseconds: one clock for every process, so
+// the log lines up with the times taken by whoever started the tool.
+int64_t microsecondsNow()
+{
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
+int64_t handlerUs = 0;  // inside the handlers of logged() since the last clear
+
 // Runs handler(hidden) for one interface message and logs it.
 template <typename Handler>
 LRESULT logged(const char* name, HWND window, UINT msg, WPARAM wParam, LPARAM lParam, Handler handler)
@@ -185,7 +201,10 @@ LRESULT logged(const char* name, HWND window, UINT msg, WPARAM wParam, LPARAM lP
         entry.text = reinterpret_cast<const char*>(lParam);
     }
     currentNote.clear();
+    entry.enteredUs = microsecondsNow();
     LRESULT result = handler(hidden);
+    entry.returnedUs = microsecondsNow();
+    handlerUs += entry.returnedUs - entry.enteredUs;
     entry.result = int32_t(result);
     entry.note = currentNote;
     if (hidden) {
@@ -510,6 +529,7 @@ void writeState()
     }
     state.undoDepth = int32_t(undoStack.size());
     state.lostMessages = lostMessages;
+    state.handlerUs = handlerUs;
     state.log = messageLog;
     state.dialogs = dialogsSeen;
     stateWritten = true;
@@ -608,6 +628,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (msg != 0 && msg == msgClearLog) {
         messageLog.clear();
+        handlerUs = 0;
         dialogsSeen.clear();
         watched.clear();
         return 1;
