@@ -136,71 +136,95 @@ struct Avx2Scan {
                              : convertBlocksIn<false>(state, in, n, out, apart);
     }
 
+    // What one block leaves to the next: all ones for the range it ends in,
+    // bit 0 for a single backslash as its last byte, bit 0 for a last byte
+    // that begins a character; and where the output goes on.
+    struct Carry {
+        uint64_t inDouble, inSingle, afterBackslash, pendingLead;
+        unsigned char* out;
+    };
+
+    // Converts the 64 bytes at in; the byte after them is readable. Without
+    // withLeads the block has no byte above 0x7F and none before it is
+    // pending, so there are no characters to pair. Always inlined, so that
+    // the carry stays in registers.
+    template <bool everywhere, bool withLeads>
+    __attribute__((always_inline)) static void convertBlock(const unsigned char* in, __m256i a, __m256i b,
+                                                            Carry& c)
+    {
+        const __m256i bs = _mm256_set1_epi8(static_cast<char>(kBackslash));
+        const bool nextIsBackslash = in[64] == kBackslash;
+        const uint64_t backslashes = bitsOf(_mm256_cmpeq_epi8(a, bs), _mm256_cmpeq_epi8(b, bs));
+        const uint64_t trails =
+            withLeads ? backslashes & secondBytes(bitsOf(leadBytes(a), leadBytes(b)), c.pendingLead) : 0;
+        const uint64_t singles = backslashes & ~trails;
+        const uint64_t escaped = (singles << 1) | c.afterBackslash;
+        c.afterBackslash = singles >> 63;
+        const __m256i dq = _mm256_set1_epi8(kDoubleQuote);
+        const __m256i sq = _mm256_set1_epi8(kSingleQuote);
+        const uint64_t doubles = bitsOf(_mm256_cmpeq_epi8(a, dq), _mm256_cmpeq_epi8(b, dq)) & ~escaped;
+        const uint64_t singleQuotes = bitsOf(_mm256_cmpeq_epi8(a, sq), _mm256_cmpeq_epi8(b, sq)) & ~escaped;
+
+        // Each kind's range by the parity of its own quotes, started from
+        // the range the block is entered in. That is the answer unless both
+        // claim a byte: then a quote of one kind fell inside the other's
+        // range, where it counts for nothing, and is struck. The first two
+        // such quotes are struck without a branch (with none left a step
+        // changes nothing); more are rare.
+        uint64_t inDouble = prefixXor(doubles) ^ c.inDouble;
+        uint64_t inSingle = prefixXor(singleQuotes) ^ c.inSingle;
+        strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
+        strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
+        while ((inDouble & inSingle) != 0)
+            strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
+        c.inDouble = 0 - (inDouble >> 63);
+        c.inSingle = 0 - (inSingle >> 63);
+
+        // A character whose added backslash meets an input 0x5C gets none:
+        // that byte is taken as the added one. Whether there are candidates
+        // at all is known from the block's own bytes, before its quote
+        // state: most blocks go by that.
+        const uint64_t followedByBackslash = (backslashes >> 1) | (uint64_t(nextIsBackslash) << 63);
+        const uint64_t candidates = trails & ~followedByBackslash;
+        const uint64_t added = everywhere ? candidates : candidates & (inDouble | inSingle);
+        if (candidates == 0 || added == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.out), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.out + 32), b);
+            c.out += 64;
+        } else {
+            c.out = writeWithBackslashes(a, b, added, c.out);
+        }
+    }
+
     template <bool everywhere>
     static size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n,
                                   unsigned char*& out, bool apart)
     {
-        const __m256i dq = _mm256_set1_epi8(kDoubleQuote);
-        const __m256i sq = _mm256_set1_epi8(kSingleQuote);
-        const __m256i bs = _mm256_set1_epi8(static_cast<char>(kBackslash));
-        // The state between blocks as masks: all ones for the range the
-        // block starts in, bit 0 for a single backslash before it, bit 0 for
-        // a lead byte before it that begins a character.
-        uint64_t inDoubleBefore = state.quote == QuoteState::inDouble ? ~0ull : 0;
-        uint64_t inSingleBefore = state.quote == QuoteState::inSingle ? ~0ull : 0;
-        uint64_t afterBackslash = state.afterBackslash ? 1 : 0;
-        uint64_t pendingLead = 0;
+        Carry c{state.quote == QuoteState::inDouble ? ~0ull : 0, state.quote == QuoteState::inSingle ? ~0ull : 0,
+                state.afterBackslash ? 1ull : 0, 0, out};
+        // Blocks in a row without bytes above 0x7F. After a few, source
+        // code is taken to go on without them and blocks are asked for that
+        // first; until then, asking would be a guess every block.
+        unsigned plainBlocks = 0;
         size_t i = 0;
-        while (i + 72 <= n && (apart || reinterpret_cast<uintptr_t>(in + i) - reinterpret_cast<uintptr_t>(out) >= 64)) {
+        while (i + 72 <= n &&
+               (apart || reinterpret_cast<uintptr_t>(in + i) - reinterpret_cast<uintptr_t>(c.out) >= 64)) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
-            const bool nextIsBackslash = in[i + 64] == kBackslash;
-            const uint64_t backslashes = bitsOf(_mm256_cmpeq_epi8(a, bs), _mm256_cmpeq_epi8(b, bs));
-            const uint64_t leads = bitsOf(leadBytes(a), leadBytes(b));
-            const uint64_t trails = backslashes & secondBytes(leads, pendingLead);
-            const uint64_t singles = backslashes & ~trails;
-            const uint64_t escaped = (singles << 1) | afterBackslash;
-            afterBackslash = singles >> 63;
-            const uint64_t doubles = bitsOf(_mm256_cmpeq_epi8(a, dq), _mm256_cmpeq_epi8(b, dq)) & ~escaped;
-            const uint64_t singleQuotes = bitsOf(_mm256_cmpeq_epi8(a, sq), _mm256_cmpeq_epi8(b, sq)) & ~escaped;
-
-            // Each kind's range by the parity of its own quotes, started from
-            // the range the block is entered in. That is the answer unless
-            // both claim a byte: then a quote of one kind fell inside the
-            // other's range, where it counts for nothing, and is struck.
-            // The first two such quotes are struck without a branch (with
-            // none left a step changes nothing); more are rare.
-            uint64_t inDouble = prefixXor(doubles) ^ inDoubleBefore;
-            uint64_t inSingle = prefixXor(singleQuotes) ^ inSingleBefore;
-            strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
-            strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
-            while ((inDouble & inSingle) != 0)
-                strikeLowestClash(doubles, singleQuotes, inDouble, inSingle);
-            inDoubleBefore = 0 - (inDouble >> 63);
-            inSingleBefore = 0 - (inSingle >> 63);
-
-            // A character whose added backslash meets an input 0x5C gets
-            // none: that byte is taken as the added one.
-            // Whether there are candidates at all is known from the block's
-            // own bytes, before its quote state: most blocks go by that.
-            const uint64_t followedByBackslash = (backslashes >> 1) | (uint64_t(nextIsBackslash) << 63);
-            const uint64_t candidates = trails & ~followedByBackslash;
-            const uint64_t added = everywhere ? candidates : candidates & (inDouble | inSingle);
-            if (candidates == 0 || added == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
-                out += 64;
+            const bool high = _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+            if (plainBlocks >= 4 && !high) {
+                convertBlock<everywhere, false>(in + i, a, b, c);
             } else {
-                out = writeWithBackslashes(a, b, added, out);
+                plainBlocks = high ? 0 : plainBlocks + 1;
+                convertBlock<everywhere, true>(in + i, a, b, c);
             }
             i += 64;
         }
-        state.quote = inDoubleBefore ? QuoteState::inDouble
-                    : inSingleBefore ? QuoteState::inSingle
-                                     : QuoteState::outside;
-        state.afterBackslash = afterBackslash != 0;
+        state.quote = c.inDouble ? QuoteState::inDouble : c.inSingle ? QuoteState::inSingle : QuoteState::outside;
+        state.afterBackslash = c.afterBackslash != 0;
         state.afterInsertion = false;
-        if (pendingLead) {
+        out = c.out;
+        if (c.pendingLead) {
             // The character begun by the last byte ends after the blocks:
             // hand its lead byte back, so the rest starts at a boundary. The
             // flags before a lead byte never matter.
