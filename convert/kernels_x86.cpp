@@ -1,5 +1,5 @@
-// The 16-byte kernel (every x86-64 processor has SSE2) and the processor
-// check that chooses between it and the 32-byte kernel. Native builds only.
+// The 16-byte kernel. Every x86-64 processor has SSE2; the 32-bit tool
+// compiles this file alone for SSE2 and runs it after its run-time check.
 #include <emmintrin.h>
 
 #include "convert/ConvertLoop.h"
@@ -42,13 +42,4 @@ size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool outsideQuotes, bool final)
 {
     return convertWith<Sse2Scan>(state, in, n, out, outsideQuotes, final);
-}
-
-// The 32-byte kernel also counts on the carry-less multiply, the population
-// count and BMI1, which every processor with AVX2 has except where a
-// virtual machine hides them.
-bool processorHasAvx2()
-{
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
-           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 }

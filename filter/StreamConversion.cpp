@@ -3,32 +3,13 @@
 // classifies the places the rules convert.
 #include "filter/StreamConversion.h"
 
-#include <cerrno>
 #include <memory>
-
-#include <unistd.h>
 
 #include "convert/BackslashEscape.h"
 #include "convert/BackslashUndo.h"
 #include "convert/ShiftJis.h"
 
 namespace {
-
-bool writeAll(int fd, const unsigned char* p, size_t n, int& error)
-{
-    while (n > 0) {
-        const ssize_t k = write(fd, p, n);
-        if (k < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
 
 // Follows the input and the output of the conversion side by side. The
 // output is the input with some 0x5C bytes added, each right after a
@@ -100,38 +81,43 @@ private:
     bool pendingBackslash_ = false;
 };
 
+// The next piece of the input; false with outcome set on failure.
+bool nextPiece(ByteSource& source, const unsigned char*& data, size_t& size,
+               StreamOutcome& outcome)
+{
+    if (source.next(data, size, outcome.error))
+        return true;
+    outcome.failure = StreamOutcome::reading;
+    return false;
+}
+
 }  // namespace
 
-StreamOutcome convertStream(int inFd, int outFd, bool outsideQuotes, const ChangeReport* onChange)
+StreamOutcome convertStream(ByteSource& source, ByteSink* sink, bool outsideQuotes,
+                            const ChangeReport* onChange)
 {
     StreamOutcome outcome;
-    std::unique_ptr<unsigned char[]> in(new unsigned char[kReadBufferSize]);
     std::unique_ptr<unsigned char[]> out(new unsigned char[convertChunkBound(kReadBufferSize)]);
     ConvertState state;
     std::unique_ptr<ChangeFinder> finder(onChange ? new ChangeFinder(*onChange) : nullptr);
     for (;;) {
-        const ssize_t k = read(inFd, in.get(), kReadBufferSize);
-        if (k < 0) {
-            if (errno == EINTR)
-                continue;
-            outcome.failure = StreamOutcome::reading;
-            outcome.error = errno;
+        const unsigned char* in;
+        size_t n;
+        if (!nextPiece(source, in, n, outcome))
             return outcome;
-        }
-        const size_t n = static_cast<size_t>(k);
         const bool final = n == 0;
         const bool heldBefore = state.holdsLead;
         const unsigned char held = state.heldLead;
-        const size_t written = convertChunk(state, in.get(), n, out.get(), outsideQuotes, final);
+        const size_t written = convertChunk(state, in, n, out.get(), outsideQuotes, final);
         outcome.bytesIn += n;
         outcome.bytesOut += written;
         if (finder) {
             // The output covers the byte held from the last read and this
             // read, less a lead byte now held for the next one.
             const size_t covered = n - (state.holdsLead ? 1 : 0);
-            finder->follow(heldBefore ? &held : nullptr, in.get(), covered, out.get(), written);
+            finder->follow(heldBefore ? &held : nullptr, in, covered, out.get(), written);
         }
-        if (outFd >= 0 && !writeAll(outFd, out.get(), written, outcome.error)) {
+        if (sink && !sink->write(out.get(), written, outcome.error)) {
             outcome.failure = StreamOutcome::writing;
             return outcome;
         }
@@ -144,21 +130,6 @@ StreamOutcome convertStream(int inFd, int outFd, bool outsideQuotes, const Chang
 }
 
 namespace {
-
-// Reads up to n bytes, retrying on EINTR; -1 with outcome set on failure.
-ssize_t readSome(int fd, unsigned char* p, size_t n, StreamOutcome& outcome)
-{
-    for (;;) {
-        const ssize_t k = read(fd, p, n);
-        if (k >= 0 || errno != EINTR) {
-            if (k < 0) {
-                outcome.failure = StreamOutcome::reading;
-                outcome.error = errno;
-            }
-            return k;
-        }
-    }
-}
 
 // The conversion rules once more, one byte at a time, watching the byte
 // after each converted character instead of writing anything.
@@ -259,22 +230,21 @@ private:
 
 }  // namespace
 
-StreamOutcome undoStream(int inFd, int outFd, bool outsideQuotes)
+StreamOutcome undoStream(ByteSource& source, ByteSink* sink, bool outsideQuotes)
 {
     StreamOutcome outcome;
-    std::unique_ptr<unsigned char[]> in(new unsigned char[kReadBufferSize]);
     std::unique_ptr<unsigned char[]> out(new unsigned char[undoChunkBound(kReadBufferSize)]);
     ConvertState state;
     for (;;) {
-        const ssize_t k = readSome(inFd, in.get(), kReadBufferSize, outcome);
-        if (k < 0)
+        const unsigned char* in;
+        size_t n;
+        if (!nextPiece(source, in, n, outcome))
             return outcome;
-        const size_t n = static_cast<size_t>(k);
         const bool final = n == 0;
-        const size_t written = undoChunk(state, in.get(), n, out.get(), outsideQuotes, final);
+        const size_t written = undoChunk(state, in, n, out.get(), outsideQuotes, final);
         outcome.bytesIn += n;
         outcome.bytesOut += written;
-        if (outFd >= 0 && !writeAll(outFd, out.get(), written, outcome.error)) {
+        if (sink && !sink->write(out.get(), written, outcome.error)) {
             outcome.failure = StreamOutcome::writing;
             return outcome;
         }
@@ -283,20 +253,20 @@ StreamOutcome undoStream(int inFd, int outFd, bool outsideQuotes)
     }
 }
 
-StreamOutcome classifyStream(int inFd, bool outsideQuotes, const FindingReport& report)
+StreamOutcome classifyStream(ByteSource& source, bool outsideQuotes, const FindingReport& report)
 {
     StreamOutcome outcome;
-    std::unique_ptr<unsigned char[]> in(new unsigned char[kReadBufferSize]);
     FindingScanner scanner(outsideQuotes, report);
     for (;;) {
-        const ssize_t k = readSome(inFd, in.get(), kReadBufferSize, outcome);
-        if (k < 0)
+        const unsigned char* in;
+        size_t n;
+        if (!nextPiece(source, in, n, outcome))
             return outcome;
-        if (k == 0)
+        if (n == 0)
             break;
-        for (ssize_t i = 0; i < k; ++i)
+        for (size_t i = 0; i < n; ++i)
             scanner.take(in[i]);
-        outcome.bytesIn += static_cast<uint64_t>(k);
+        outcome.bytesIn += n;
     }
     scanner.finish();
     outcome.bytesOut = outcome.bytesIn + scanner.changes();

@@ -3,18 +3,14 @@
 // byte is 0x5C, inside quotes or everywhere, byte for byte as the tool does;
 // also takes it out again, and lists and classifies the places it treats.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "filter/StreamConversion.h"
+#include "filter/System.h"
 
 namespace {
 
@@ -75,11 +71,10 @@ int usageError(const std::string& what)
 }
 
 // Returns -1 when the arguments are sound, else the exit code to end with.
-int parseArguments(int argc, char** argv, Options& options)
+int parseArguments(const std::vector<std::string>& arguments, Options& options)
 {
     bool onlyFiles = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
+    for (const std::string& arg : arguments) {
         if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
             options.files.push_back(arg);
         } else if (arg == "--") {
@@ -128,72 +123,57 @@ int parseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
-// An open input file, closed on every way out.
-class InputFile {
-public:
-    explicit InputFile(const std::string& name)
-        : fd_(name == "-" ? 0 : open(name.c_str(), O_RDONLY | O_CLOEXEC)), owned_(name != "-")
-    {
-    }
-    ~InputFile()
-    {
-        if (owned_ && fd_ >= 0)
-            close(fd_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-    bool owned_;
-};
-
 bool reportFailure(const std::string& name, const StreamOutcome& outcome, const char* output)
 {
     if (outcome.failure == StreamOutcome::reading) {
-        complain(name, std::strerror(outcome.error));
+        complain(name, describeError(outcome.error));
         return false;
     }
     if (outcome.failure == StreamOutcome::writing) {
-        complain(name, std::string("cannot write ") + output + ": " + std::strerror(outcome.error));
+        complain(name, std::string("cannot write ") + output + ": " + describeError(outcome.error));
         return false;
     }
     return true;
 }
 
-// One pass from a file to a file: the conversion or its undo.
-StreamOutcome transform(int inFd, int outFd, const Options& options)
+// One pass from an input to an output: the conversion or its undo.
+StreamOutcome transform(ByteSource& in, ByteSink* out, const Options& options)
 {
     if (options.undo)
-        return undoStream(inFd, outFd, options.outsideQuotes);
-    return convertStream(inFd, outFd, options.outsideQuotes, nullptr);
+        return undoStream(in, out, options.outsideQuotes);
+    return convertStream(in, out, options.outsideQuotes, nullptr);
+}
+
+// The named input, or null after saying why it cannot be read.
+std::unique_ptr<ByteSource> openNamed(const std::string& name)
+{
+    SystemError error = 0;
+    std::unique_ptr<ByteSource> in = openInput(name, error);
+    if (!in)
+        complain(name, describeError(error));
+    return in;
 }
 
 bool convertToStandardOutput(const std::string& name, const Options& options)
 {
-    InputFile in(name);
-    if (in.fd() < 0) {
-        complain(name, std::strerror(errno));
+    const std::unique_ptr<ByteSource> in = openNamed(name);
+    if (!in)
         return false;
-    }
-    const StreamOutcome outcome = transform(in.fd(), 1, options);
+    const StreamOutcome outcome = transform(*in, &standardOutput(), options);
     return reportFailure(name, outcome, "standard output");
 }
 
 // Sets changed when the file would change; false on errors.
 bool checkFile(const std::string& name, bool outsideQuotes, bool& changed)
 {
-    InputFile in(name);
-    if (in.fd() < 0) {
-        complain(name, std::strerror(errno));
+    const std::unique_ptr<ByteSource> in = openNamed(name);
+    if (!in)
         return false;
-    }
     const ChangeReport report = [&name](uint64_t line, uint64_t column) {
         std::printf("%s:%llu:%llu\n", name.c_str(), static_cast<unsigned long long>(line),
                     static_cast<unsigned long long>(column));
     };
-    const StreamOutcome outcome = convertStream(in.fd(), -1, outsideQuotes, &report);
+    const StreamOutcome outcome = convertStream(*in, nullptr, outsideQuotes, &report);
     if (!reportFailure(name, outcome, "standard output"))
         return false;
     changed = changed || outcome.changed();
@@ -203,11 +183,9 @@ bool checkFile(const std::string& name, bool outsideQuotes, bool& changed)
 // Prints every finding with its classes; sets changed as checkFile does.
 bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
 {
-    InputFile in(name);
-    if (in.fd() < 0) {
-        complain(name, std::strerror(errno));
+    const std::unique_ptr<ByteSource> in = openNamed(name);
+    if (!in)
         return false;
-    }
     const FindingReport report = [&name](const Finding& f) {
         std::string classes = f.quoted ? "in quotes" : "outside quotes";
         if (f.lineEnd)
@@ -217,120 +195,81 @@ bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
         std::printf("%s:%llu:%llu: %s\n", name.c_str(), static_cast<unsigned long long>(f.line),
                     static_cast<unsigned long long>(f.column), classes.c_str());
     };
-    const StreamOutcome outcome = classifyStream(in.fd(), outsideQuotes, report);
+    const StreamOutcome outcome = classifyStream(*in, outsideQuotes, report);
     if (!reportFailure(name, outcome, "standard output"))
         return false;
     changed = changed || outcome.changed();
     return true;
 }
 
-// Writes the converted file to a temporary file beside it, with the same
-// permissions, flushed to disk, and renames it over the original only when
-// everything worked; on any error the original stays as it was.
+// Writes the converted file to a temporary file beside it and puts that in
+// its place only when everything worked; on any error the original stays
+// as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
 {
-    // Through a symbolic link the file it points to is rewritten.
-    char* resolved = realpath(name.c_str(), nullptr);
-    if (!resolved) {
-        complain(name, std::strerror(errno));
+    std::string problem;
+    const std::unique_ptr<InPlaceFile> file = openInPlace(name, problem);
+    if (!file) {
+        complain(name, problem);
         return false;
     }
-    const std::string target = resolved;
-    std::free(resolved);
-
-    InputFile in(target);
-    struct stat info;
-    if (in.fd() < 0 || fstat(in.fd(), &info) != 0) {
-        complain(name, std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        complain(name, "not a regular file; only regular files can be rewritten in place");
-        return false;
-    }
-
-    const std::string folder = target.substr(0, target.rfind('/') + 1);
-    std::string temporary = folder + ".quenwick-XXXXXX";
-    const int out = mkostemp(&temporary[0], O_CLOEXEC);
-    if (out < 0) {
-        complain(name, std::string("cannot create a temporary file in ") + folder + ": " +
-                           std::strerror(errno) + "; the file is unchanged");
-        return false;
-    }
-    auto fail = [&](const std::string& what, int error) {
-        close(out);
-        unlink(temporary.c_str());
-        complain(name, what + ": " + std::strerror(error) + "; the file is unchanged");
+    auto fail = [&name](const std::string& what) {
+        complain(name, what + "; the file is unchanged");
         return false;
     };
-
-    if (fchmod(out, info.st_mode & 07777) != 0)
-        return fail("cannot set the permissions of " + temporary, errno);
-    // Keep the owner where we may; an ordinary user cannot give files away.
-    if (fchown(out, info.st_uid, info.st_gid) != 0 && errno != EPERM)
-        return fail("cannot set the owner of " + temporary, errno);
-
-    const StreamOutcome outcome = transform(in.fd(), out, options);
+    SystemError error = 0;
+    const std::unique_ptr<ByteSource> in = file->contents(error);
+    if (!in)
+        return fail("cannot read: " + describeError(error));
+    ByteSink* out = file->begin(problem);
+    if (!out)
+        return fail(problem);
+    const StreamOutcome outcome = transform(*in, out, options);
     if (outcome.failure == StreamOutcome::reading)
-        return fail("cannot read", outcome.error);
+        return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
-        return fail("cannot write " + temporary, outcome.error);
-    if (!outcome.changed()) {
-        close(out);
-        unlink(temporary.c_str());
+        return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
+    if (!outcome.changed())
         return true;
-    }
-    if (fsync(out) != 0)
-        return fail("cannot flush " + temporary, errno);
-    if (close(out) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        complain(name, "cannot write " + temporary + ": " + std::strerror(error) +
-                           "; the file is unchanged");
-        return false;
-    }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        complain(name, std::string("cannot replace the file: ") + std::strerror(error) +
-                           "; the file is unchanged");
-        return false;
-    }
-    // Make the rename itself durable; a failure here changes nothing.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    if (!file->commit(problem))
+        return fail(problem);
     return true;
 }
 
 }  // namespace
 
+// Runs one file through what the options ask; false on errors.
+bool processFile(const std::string& name, const Options& options, bool& changed)
+{
+    if (options.classify)
+        return classifyFile(name, options.outsideQuotes, changed);
+    if (options.check)
+        return checkFile(name, options.outsideQuotes, changed);
+    if (options.inPlace)
+        return rewriteInPlace(name, options);
+    return convertToStandardOutput(name, options);
+}
+
 int main(int argc, char** argv)
 {
-    // A file size limit must end in an error message, not in a killed
-    // process that leaves its temporary file behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    prepareProcess();
 
     Options options;
-    const int early = parseArguments(argc, argv, options);
+    const int early = parseArguments(commandArguments(argc, argv), options);
     if (early >= 0)
         return early;
 
     bool failed = false;
     bool changed = false;
-    for (const std::string& name : options.files) {
-        bool ok;
-        if (options.classify)
-            ok = classifyFile(name, options.outsideQuotes, changed);
-        else if (options.check)
-            ok = checkFile(name, options.outsideQuotes, changed);
-        else if (options.inPlace)
-            ok = rewriteInPlace(name, options);
-        else
-            ok = convertToStandardOutput(name, options);
-        failed = failed || !ok;
+    for (const std::string& argument : options.files) {
+        std::vector<std::string> names;
+        std::string problem;
+        if (!filesNamed(argument, names, problem)) {
+            complain(argument, problem);
+            failed = true;
+        }
+        for (const std::string& name : names)
+            failed = !processFile(name, options, changed) || failed;
     }
     if (options.check && std::fflush(stdout) != 0) {
         complain("-", std::string("cannot write standard output: ") + std::strerror(errno));

@@ -1,0 +1,59 @@
+// What the filter asks of the system it runs on: its arguments, standard
+// input and output, files opened by name, and the replacement of a file by
+// its converted copy. System_posix.cpp and System_win32.cpp implement it;
+// everything else in the filter is the same on every system.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filter/StreamConversion.h"
+
+// Called first: puts standard input and output into the state the filter
+// needs (binary, no signal that ends it while a file is being written).
+void prepareProcess();
+
+// The arguments after the program's name, in the system's code page.
+std::vector<std::string> commandArguments(int argc, char** argv);
+
+// The files that one FILE argument stands for, in order: the argument itself
+// where the shell expands wildcards; where it does not, the names that match
+// the argument's wildcards. False, with problem set, when it names none.
+bool filesNamed(const std::string& argument, std::vector<std::string>& names,
+                std::string& problem);
+
+// Opens a file for reading; "-" is standard input. Null, with error set, when
+// it cannot be opened.
+std::unique_ptr<ByteSource> openInput(const std::string& name, SystemError& error);
+
+ByteSink& standardOutput();
+
+// The system's words for an error number.
+std::string describeError(SystemError error);
+
+// One file being rewritten in place. Its new contents go to a temporary file
+// beside it, which replaces it only on commit(); an InPlaceFile dropped
+// without a successful commit() leaves the file as it was and no temporary
+// file behind. Each problem text names what failed and why.
+class InPlaceFile {
+public:
+    virtual ~InPlaceFile() = default;
+
+    // The file's contents from the start; may be called more than once.
+    virtual std::unique_ptr<ByteSource> contents(SystemError& error) = 0;
+
+    // Creates the temporary file that receives the new contents.
+    virtual ByteSink* begin(std::string& problem) = 0;
+
+    // The temporary file's name, for messages about writing it.
+    virtual std::string temporaryName() const = 0;
+
+    // Makes the written contents durable and puts them in the file's place.
+    virtual bool commit(std::string& problem) = 0;
+};
+
+// Opens a file to be rewritten in place: through a symbolic link the file it
+// points to. Null, with problem set, when it cannot be opened or is not a
+// regular file.
+std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, std::string& problem);
