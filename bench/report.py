@@ -119,9 +119,14 @@ def tool_table(tool):
     return lines + [""] + phase_table(runs) + [""] + tool_goals(runs)
 
 
+def host_ms(r):
+    """Time inside the host's handlers, its repaints included."""
+    return r["handler_ms"] + r.get("paint_ms", 0)
+
+
 def own_ms(r):
     """The run less the time inside the host's handlers and less a bare start."""
-    return r["run_ms"] - r["handler_ms"] - r["bare_ms"]
+    return r["run_ms"] - host_ms(r) - r["bare_ms"]
 
 
 def phase_table(runs):
@@ -137,12 +142,13 @@ def phase_table(runs):
              "exit is the last reply to the end of the process. Each cell: the phase's ms / of them inside "
              "the host's handlers (Wine's own WM_GETTEXT included).",
              "",
-             "| size | path | " + " | ".join(names) + " | host's handlers ms | the tool's own ms (run - handlers - bare start) |",
-             "|---:|---|" + "---:|" * len(names) + "---:|---:|"]
+             "| size | path | " + " | ".join(names) +
+             " | host's handlers ms | host's repaints ms | the tool's own ms (run - handlers - repaints - bare start) |",
+             "|---:|---|" + "---:|" * len(names) + "---:|---:|---:|"]
     for r in runs:
         cells = " | ".join(f"{p['ms']:.1f} / {p['host_ms']:.1f}" for p in r["phases"])
         lines.append(f"| {r['bytes'] / 1024:.0f} KiB | {r['path']} | {cells} | {r['handler_ms']:.1f} | "
-                     f"{own_ms(r):.1f} |")
+                     f"{r.get('paint_ms', 0):.1f} ({r.get('paints', 0)}) | {own_ms(r):.1f} |")
     return lines
 
 
@@ -158,14 +164,14 @@ def tool_goals(runs):
         if r["path"] == "shared memory":
             lines.append(f"| shared memory, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | | |")
             if "handler_ms" in r:
-                lines.append(f"| shared memory, the tool's own work (run - host's handlers - bare start) | "
+                lines.append(f"| shared memory, the tool's own work (run - host's handlers and repaints - bare start) | "
                              f"{r['bare_ms']:.0f} | {own_ms(r):.1f} | {TOOL_OWN_GOAL_MS} | "
                              f"{verdict(own_ms(r) <= TOOL_OWN_GOAL_MS)} |")
         else:
             lines.append(f"| messages path, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | "
                          f"{MESSAGES_RUN_GOAL_MS} | {verdict(r['run_ms'] <= MESSAGES_RUN_GOAL_MS)} |")
             if "handler_ms" in r:
-                lines.append(f"| messages path, inside the host's handlers | | {r['handler_ms']:.0f} | | |")
+                lines.append(f"| messages path, inside the host's handlers and repaints | | {host_ms(r):.0f} | | |")
     return lines
 
 

@@ -246,6 +246,7 @@ int main(int argc, char** argv)
             }
             const Measured b = bareStart();
             const double handlerMs = double(bestState.handlerUs) / 1000.0;
+            const double paintMs = double(bestState.paintUs) / 1000.0;
             std::string phases;
             for (const Phase& p : phasesOf(bestState, best.startUs, best.endUs))
                 phases += std::string(phases.empty() ? "" : ", ") + "{\"name\": \"" + p.name +
@@ -254,10 +255,11 @@ int main(int argc, char** argv)
             std::printf("%s {\"bytes\": %zu, \"path\": \"%s\", \"run_ms\": %.2f, \"bare_ms\": %.2f, "
                         "\"copy_ms\": %.3f, \"peak_kib\": %zu, \"bare_peak_kib\": %zu, "
                         "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, "
-                        "\"handler_ms\": %.2f, \"phases\": [%s]}",
+                        "\"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, \"phases\": [%s]}",
                         first ? "" : ",\n", text.size(), path == 0 ? "shared memory" : "messages", best.ms,
                         b.ms, copy, kib(best.peakWorkingSet), kib(b.peakWorkingSet), kib(best.peakPrivate),
-                        kib(b.peakPrivate), correct ? "true" : "false", handlerMs, phases.c_str());
+                        kib(b.peakPrivate), correct ? "true" : "false", handlerMs, int(bestState.paints), paintMs,
+                        phases.c_str());
             std::fflush(stdout);
             first = false;
         }

@@ -3,10 +3,12 @@
 // Native x86 builds only.
 //
 // Long stretches go 64 bytes at a time, and a block's outcome is worked out
-// from bit masks of its bytes alone: where characters start, which quotes
-// count, what the quote state is after every byte for each state the block
-// can be entered in. The state actually carried in only picks among those,
-// so one block never waits on the branches of the one before.
+// from bit masks of its bytes: where characters start, which quotes count,
+// and each kind's quote ranges by the parity of its own quotes, for a block
+// entered outside or inside either kind. The state carried in picks among
+// those; quotes that fall inside the other kind's range are struck without
+// a branch (a loop only for a block with more than two). So one block never
+// waits on the branches of the one before.
 #include <immintrin.h>
 
 #include "convert/ConvertLoop.h"
@@ -95,9 +97,9 @@ struct Avx2Scan {
         return _mm256_cmpgt_epi8(_mm256_set1_epi8(-68), x);
     }
 
-    // Writes 8 bytes of `lane` (its low or high half) with the bytes marked
-    // in `marks` doubled; returns where the next output goes. The store is
-    // 16 bytes wide whatever the count.
+    // Writes the low 8 bytes of `half` with the bytes marked in `marks`
+    // doubled; returns where the next output goes. The store is 16 bytes
+    // wide whatever the count.
     static unsigned char* writeDoubling(__m128i half, unsigned marks, unsigned char* out)
     {
         const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(kDoubling.pattern[marks]));
