@@ -13,7 +13,11 @@ import subprocess
 import sys
 
 KINDS = ["prose", "code", "ascii"]
-CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.5}
+CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.6}
+FILTER_CAT_GOAL = 0.5      # code and ascii
+FILTER_PERL_GOAL = 25      # every kind
+TOOL_OWN_GOAL_MS = 30      # 8 MiB, shared memory: the run less the host's handlers and a bare start
+MESSAGES_RUN_GOAL_MS = 1500  # 8 MiB, message path, the whole run
 
 
 def mbps(bytes_per_second):
@@ -66,11 +70,12 @@ def filter_table(data):
         for mode, key in [("quotes", "quotes_s"), ("everywhere (-O)", "everywhere_s")]:
             rate = n / row[key]
             ratio = rate / cat
-            goal = 0.5 if row["kind"] != "prose" else None
+            goal = FILTER_CAT_GOAL if row["kind"] != "prose" else None
             times_perl = rate / perl
-            ok = times_perl >= 20 and (goal is None or ratio >= goal)
+            ok = times_perl >= FILTER_PERL_GOAL and (goal is None or ratio >= goal)
             lines.append(f"| {row['kind']} | {mbps(cat):.0f} | {mbps(perl):.1f} | {mode} | {mbps(rate):.0f} | "
-                         f"{ratio:.2f} | {goal if goal else '-'} | {times_perl:.0f}x | 20x | {verdict(ok)} |")
+                         f"{ratio:.2f} | {goal if goal else '-'} | {times_perl:.0f}x | {FILTER_PERL_GOAL}x | "
+                         f"{verdict(ok)} |")
             chart.append((f"filter {row['kind']} {mode.split()[0]}", mbps(rate), mbps(cat)))
         if not row.get("perl_agrees", True):
             lines.append(f"| {row['kind']} | | | | | | | | | the Perl output differs from -O! |")
@@ -111,6 +116,62 @@ def tool_table(tool):
         lines.append(f"| {n / 1024:.0f} KiB | {r['path']} | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | {goal_ms:.0f} | "
                      f"{time_mark} | {r['peak_kib']} | {over} | {over_small} | {goal_kib} | {mem_mark} | "
                      f"{'yes' if r['correct'] else 'NO'} |")
+    return lines + [""] + phase_table(runs) + [""] + tool_goals(runs)
+
+
+def host_ms(r):
+    """Time inside the host's handlers, its repaints included."""
+    return r["handler_ms"] + r.get("paint_ms", 0)
+
+
+def own_ms(r):
+    """The run less the time inside the host's handlers and less a bare start."""
+    return r["run_ms"] - host_ms(r) - r["bare_ms"]
+
+
+def phase_table(runs):
+    runs = [r for r in runs if "phases" in r]
+    if not runs:
+        return []
+    names = [p["name"] for p in runs[0]["phases"]]
+    lines = ["### The same runs by phase",
+             "",
+             "From the simulator's message log (QueryPerformanceCounter, one clock for both processes): "
+             "start is CreateProcess to the first message, capture runs to the selection query (or the "
+             "shared-memory get), convert is the longest silence between the fetch and the first write, "
+             "exit is the last reply to the end of the process. Each cell: the phase's ms / of them inside "
+             "the host's handlers (Wine's own WM_GETTEXT included).",
+             "",
+             "| size | path | " + " | ".join(names) +
+             " | host's handlers ms | host's repaints ms | the tool's own ms (run - handlers - repaints - bare start) |",
+             "|---:|---|" + "---:|" * len(names) + "---:|---:|---:|"]
+    for r in runs:
+        cells = " | ".join(f"{p['ms']:.1f} / {p['host_ms']:.1f}" for p in r["phases"])
+        lines.append(f"| {r['bytes'] / 1024:.0f} KiB | {r['path']} | {cells} | {r['handler_ms']:.1f} | "
+                     f"{r.get('paint_ms', 0):.1f} ({r.get('paints', 0)}) | {own_ms(r):.1f} |")
+    return lines
+
+
+def tool_goals(runs):
+    largest = max(r["bytes"] for r in runs)
+    lines = ["### Whole-tool goals, 8 MiB of code text",
+             "",
+             "| figure | bare Wine start ms | measured ms | goal ms | |",
+             "|---|---:|---:|---:|---|"]
+    for r in runs:
+        if r["bytes"] != largest:
+            continue
+        if r["path"] == "shared memory":
+            lines.append(f"| shared memory, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | | |")
+            if "handler_ms" in r:
+                lines.append(f"| shared memory, the tool's own work (run - host's handlers and repaints - bare start) | "
+                             f"{r['bare_ms']:.0f} | {own_ms(r):.1f} | {TOOL_OWN_GOAL_MS} | "
+                             f"{verdict(own_ms(r) <= TOOL_OWN_GOAL_MS)} |")
+        else:
+            lines.append(f"| messages path, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | "
+                         f"{MESSAGES_RUN_GOAL_MS} | {verdict(r['run_ms'] <= MESSAGES_RUN_GOAL_MS)} |")
+            if "handler_ms" in r:
+                lines.append(f"| messages path, inside the host's handlers and repaints | | {host_ms(r):.0f} | | |")
     return lines
 
 

@@ -16,9 +16,13 @@ size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
 size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool outsideQuotes, bool final);
 
+// The 32-byte kernel also counts on the carry-less multiply, the population
+// count and BMI1, which every processor with AVX2 has except where a
+// virtual machine hides them.
 static bool processorHasAvx2()
 {
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 }
 #endif
 

@@ -95,13 +95,10 @@ struct SwarScan {
     }
 };
 
-// Decision bytes of 64 input bytes as bit masks, bit k for byte k.
-struct BlockMasks {
-    uint64_t doubleQuotes, singleQuotes, backslashes, leads;
-};
-
-// Scanners that can describe a whole 64-byte block set kBlock and provide
-// loadBlock(in, out, masks), which also copies the 64 bytes to out.
+// Scanners that can convert whole 64-byte blocks set kBlock and provide
+// convertBlocks(state, in, n, out, outsideQuotes, apart): it starts at a
+// character boundary with no added backslash pending, may stop anywhere
+// before n, and returns the bytes consumed, leaving out and state behind them.
 template <class Scan, class = void>
 struct HasBlock {
     static constexpr bool value = false;
@@ -110,94 +107,6 @@ template <class Scan>
 struct HasBlock<Scan, decltype(void(Scan::kBlock))> {
     static constexpr bool value = Scan::kBlock;
 };
-
-constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-
-// Bits just after every run of ones in `run` whose length is odd; a run
-// that starts at bit 0 starts there (bit 0 is a character boundary).
-inline uint64_t afterOddRuns(uint64_t run)
-{
-    const uint64_t starts = run & ~(run << 1);
-    const uint64_t evenStartEnds = (run + (starts & kEvenBits)) & ~run;
-    const uint64_t oddStartEnds = (run + (starts & ~kEvenBits)) & ~run;
-    return (evenStartEnds & ~kEvenBits) | (oddStartEnds & kEvenBits);
-}
-
-inline uint64_t lowestBit(uint64_t m) { return m & (0 - m); }
-// Every bit up to and including the lowest set bit of m (m != 0).
-inline uint64_t throughLowest(uint64_t m) { return m ^ (m - 1); }
-
-// Converts the 64 bytes at in, which start at a character boundary, when
-// no added backslash is pending. The block is copied to out unchanged; the
-// walk then follows only the quotes that open or close a range and the
-// characters with trail 0x5C that get a backslash. At the first of those
-// whose backslash changes the output it stops after the character, writes
-// the backslash and returns the bytes consumed; a lead byte that may pair
-// with the next block is left for it.
-template <class Scan>
-inline size_t convertBlock(ConvertState& state, const unsigned char* in, unsigned char*& out,
-                           bool outsideQuotes)
-{
-    BlockMasks m;
-    Scan::loadBlock(in, out, m);
-    // A 0x5C right after an odd run of lead bytes is the trail of the
-    // character that the last of them starts; every other 0x5C stands alone.
-    const uint64_t trails = m.backslashes & afterOddRuns(m.leads);
-    const uint64_t singles = m.backslashes & ~trails;
-    const uint64_t escaped = (singles << 1) | (state.afterBackslash ? 1u : 0u);
-    uint64_t doubles = m.doubleQuotes & ~escaped;
-    uint64_t singlesQ = m.singleQuotes & ~escaped;
-    // A character whose added backslash meets an input 0x5C changes
-    // nothing: that byte is taken as the added one. At bit 63 the next
-    // byte is unknown, so the walk stops there.
-    uint64_t adding = trails & ~(m.backslashes >> 1);
-
-    size_t consumed = 64;
-    const unsigned ledBy = m.leads == ~0ull ? 64u : static_cast<unsigned>(__builtin_clzll(~m.leads));
-    if (ledBy & 1)
-        consumed = 63;  // the last byte starts a character that the next block ends
-    const uint64_t inBlock = consumed == 64 ? ~0ull : (1ull << 63) - 1;
-    adding &= inBlock;
-    doubles &= inBlock;
-    singlesQ &= inBlock;
-
-    // The walk's next event by quote state (outside, in single, in double):
-    // a quote of a kind that opens or closes there, or an added backslash.
-    const uint64_t eventsOutside = doubles | singlesQ | (outsideQuotes ? adding : 0);
-    const uint64_t eventsInSingle = singlesQ | adding;
-    const uint64_t eventsInDouble = doubles | adding;
-    uint64_t live = ~0ull;
-    unsigned quote = static_cast<unsigned>(state.quote);
-    for (;;) {
-        // Selected by value, not by an index into memory: this is the
-        // chain that every event of the block waits for.
-        const uint64_t inside = quote == 1 ? eventsInSingle : eventsInDouble;
-        const uint64_t next = (quote == 0 ? eventsOutside : inside) & live;
-        if (next == 0)
-            break;
-        const uint64_t bit = lowestBit(next);
-        if (bit & adding) {
-            const size_t at = static_cast<size_t>(__builtin_ctzll(bit)) + 1;
-            out += at;
-            *out++ = kBackslash;
-            state.quote = static_cast<QuoteState>(quote);
-            state.afterBackslash = false;
-            // Below bit 63 the next byte is known to be no 0x5C, so the
-            // pending insertion can only be cleared by it: clear it now and
-            // let the next block start right there.
-            state.afterInsertion = at == 64;
-            return at;
-        }
-        // From outside a quote opens its kind; inside, the only event is the closing one.
-        quote = quote != 0 ? 0u : (bit & doubles) ? 2u : 1u;
-        live &= ~throughLowest(next);
-    }
-    out += consumed;
-    state.quote = static_cast<QuoteState>(quote);
-    state.afterBackslash = ((singles >> (consumed - 1)) & 1) != 0;
-    state.afterInsertion = false;
-    return consumed;
-}
 
 // One pass over in[0, n) with the scanner Scan; the contract is that of
 // convertChunk.
@@ -226,10 +135,11 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
     out = sink.out;
     while (i < n) {
         if constexpr (HasBlock<Scan>::value) {
-            if (i + 64 <= n && !state.afterInsertion &&
-                (apart || inAt + i - reinterpret_cast<uintptr_t>(out) >= 64)) {
-                i += convertBlock<Scan>(state, in + i, out, outsideQuotes);
-                continue;
+            if (!state.afterInsertion) {
+                const size_t blocks = Scan::convertBlocks(state, in + i, n - i, out, outsideQuotes, apart);
+                i += blocks;
+                if (blocks > 0)
+                    continue;
             }
         }
         const bool wide =

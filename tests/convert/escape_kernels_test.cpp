@@ -177,6 +177,42 @@ TEST_P(Kernel, DecisionByteAtEveryLanePositionOfTwoVectors)
         }
 }
 
+// A kernel that converts 64 bytes at a time carries the quote range, a
+// backslash and a lead byte whose character ends in the next block from one
+// block to the next; after a long stretch without bytes above 0x7F it may
+// first look for none. Each event at every position of the two blocks after
+// such a stretch, followed by blocks where quotes of one kind fall inside
+// the other's range many times over.
+TEST_P(Kernel, EventsAfterALongPlainStretchAndManyIgnoredQuotes)
+{
+    const std::string plain(5 * 64, 'p');
+    std::string ignored = "'";
+    for (int k = 0; k < 40; ++k)
+        ignored += "\"a";
+    ignored += "\x95\x5C'\"";
+    for (int k = 0; k < 40; ++k)
+        ignored += "'b";
+    ignored += "\x83\x5C\"" + std::string(80, 's');
+    for (const Event& e : kEvents)
+        for (const char* opening : {"", "\"", "'"})
+            for (size_t at = 0; at < 130; ++at) {
+                const std::string text = opening + plain + std::string(at, 'q') + hexBytes(e.hex) +
+                                         std::string(70, 'r') + ignored;
+                for (bool outsideQuotes : {false, true}) {
+                    // Whole, at two alignments: pieces would never make a block.
+                    const reference::Result expected = reference::convert(text, outsideQuotes);
+                    for (size_t shift : {0, 31}) {
+                        ConvertState state;
+                        const std::string got = convertWith(GetParam(), text, outsideQuotes, shift, 0, state);
+                        ASSERT_TRUE(got == expected.text)
+                            << e.what << ", at " << at << ", opening " << opening << ", mode " << outsideQuotes
+                            << "\n got " << showHex(got) << "\n expected " << showHex(expected.text);
+                        ASSERT_EQ(state.quote, fromReference(expected.quote));
+                    }
+                }
+            }
+}
+
 TEST_P(Kernel, LongRunsOfCharactersWithTrail5C)
 {
     for (size_t count : {1, 7, 8, 15, 16, 17, 31, 32, 33, 100}) {
