@@ -216,6 +216,8 @@ public:
 
     std::string temporaryName() const override { return temporaryName_; }
 
+    std::string dropped() const override { return std::string(); }
+
     bool commit(std::string& problem) override
     {
         if (!FlushFileBuffers(temporary_.get())) {
@@ -373,7 +375,9 @@ std::string describeError(SystemError error)
     return said.empty() ? number : said + " (" + number + ")";
 }
 
-std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, std::string& problem)
+// The attributes that can be kept always are (hidden, system), and a
+// read-only file is refused, so nothing is ever dropped here.
+std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool, std::string& problem)
 {
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -26,7 +26,10 @@ const char kUsage[] =
     "\n"
     "  -O, --outside-quotes  treat the whole text, not only quoted ranges\n"
     "  -i, --in-place        rewrite each FILE instead of writing to standard\n"
-    "                        output (an unchanged file is left alone)\n"
+    "                        output (an unchanged file is left alone); a file\n"
+    "                        whose owner or extended attributes (ACLs, file\n"
+    "                        capabilities) cannot be kept is left unchanged\n"
+    "      --drop-attributes with -i, rewrite such a file all the same\n"
     "      --undo            take out the backslash after each such character\n"
     "                        where the same rules would have added it and a\n"
     "                        backslash follows; undoes the conversion of any\n"
@@ -55,6 +58,7 @@ struct Options {
     bool check = false;
     bool classify = false;
     bool undo = false;
+    bool dropAttributes = false;
     std::vector<std::string> files;
 };
 
@@ -90,6 +94,8 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
             options.classify = true;
         } else if (arg == "--undo") {
             options.undo = true;
+        } else if (arg == "--drop-attributes") {
+            options.dropAttributes = true;
         } else if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -202,13 +208,14 @@ bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
     return true;
 }
 
-// Writes the converted file to a temporary file beside it and puts that in
-// its place only when everything worked; on any error the original stays
-// as it was.
+// Decides first whether the file changes at all, so that an unchanged file
+// costs no writes; then writes the converted file to a temporary file beside
+// it and puts that in its place only when everything worked. On any error
+// the original stays as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
 {
     std::string problem;
-    const std::unique_ptr<InPlaceFile> file = openInPlace(name, problem);
+    const std::unique_ptr<InPlaceFile> file = openInPlace(name, options.dropAttributes, problem);
     if (!file) {
         complain(name, problem);
         return false;
@@ -218,7 +225,16 @@ bool rewriteInPlace(const std::string& name, const Options& options)
         return false;
     };
     SystemError error = 0;
-    const std::unique_ptr<ByteSource> in = file->contents(error);
+    std::unique_ptr<ByteSource> in = file->contents(error);
+    if (!in)
+        return fail("cannot read: " + describeError(error));
+    const StreamOutcome check = transform(*in, nullptr, options);
+    if (check.failure == StreamOutcome::reading)
+        return fail("cannot read: " + describeError(check.error));
+    if (!check.changed())
+        return true;
+
+    in = file->contents(error);
     if (!in)
         return fail("cannot read: " + describeError(error));
     ByteSink* out = file->begin(problem);
@@ -229,14 +245,15 @@ bool rewriteInPlace(const std::string& name, const Options& options)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
-    if (!outcome.changed())
-        return true;
+    // The file changed between the two passes: what was decided no longer holds.
+    if (outcome.bytesIn != check.bytesIn || outcome.bytesOut != check.bytesOut)
+        return fail("the file changed while it was read");
     if (!file->commit(problem))
         return fail(problem);
+    if (!file->dropped().empty())
+        complain(name, "rewritten without " + file->dropped());
     return true;
 }
-
-}  // namespace
 
 // Runs one file through what the options ask; false on errors.
 bool processFile(const std::string& name, const Options& options, bool& changed)
@@ -249,6 +266,8 @@ bool processFile(const std::string& name, const Options& options, bool& changed)
         return rewriteInPlace(name, options);
     return convertToStandardOutput(name, options);
 }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
