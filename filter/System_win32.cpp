@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "filter/FileNames.h"
 
@@ -162,6 +163,40 @@ SystemError openError(const std::string& name)
     return static_cast<SystemError>(error);
 }
 
+// The temporary file that Ctrl-C, Ctrl-Break or a closed console window
+// must remove. The console handler runs on a thread of its own: the name
+// changes under a lock, and the handler keeps the lock until the process
+// ends, so the file cannot be moved into place after it was removed.
+CRITICAL_SECTION g_removalLock;
+char g_removeOnInterrupt[4 * MAX_PATH];
+bool g_hasRemoveOnInterrupt = false;
+
+BOOL WINAPI removeOnInterrupt(DWORD)
+{
+    EnterCriticalSection(&g_removalLock);
+    // The file is open for writing (shared for deletion): it goes when the
+    // process has ended and closed it.
+    if (g_hasRemoveOnInterrupt)
+        DeleteFileA(g_removeOnInterrupt);
+    return FALSE;  // on to the default handler, which ends the process
+}
+
+class RemovalLock {
+public:
+    RemovalLock() { EnterCriticalSection(&g_removalLock); }
+    ~RemovalLock() { LeaveCriticalSection(&g_removalLock); }
+    RemovalLock(const RemovalLock&) = delete;
+    RemovalLock& operator=(const RemovalLock&) = delete;
+};
+
+// Call with the lock held; an empty name removes nothing.
+void setRemoveOnInterrupt(const std::string& name)
+{
+    g_hasRemoveOnInterrupt = !name.empty() && name.size() < sizeof g_removeOnInterrupt;
+    if (g_hasRemoveOnInterrupt)
+        std::memcpy(g_removeOnInterrupt, name.c_str(), name.size() + 1);
+}
+
 // Attributes the temporary file takes over from the original.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -177,8 +212,11 @@ public:
     ~MovedFile() override
     {
         temporary_.reset();
-        if (created_ && !placed_)
+        if (created_ && !placed_) {
+            const RemovalLock lock;
             DeleteFileA(temporaryName_.c_str());
+            setRemoveOnInterrupt(std::string());
+        }
     }
 
     std::unique_ptr<ByteSource> contents(SystemError& error) override
@@ -197,11 +235,15 @@ public:
             char name[64];
             std::snprintf(name, sizeof name, ".quenwick-%lu-%u.tmp", GetCurrentProcessId(), attempt);
             temporaryName_ = folder + name;
-            temporary_.reset(CreateFileA(temporaryName_.c_str(), GENERIC_WRITE, 0, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | (attributes_ & kKeptAttributes),
+            const RemovalLock lock;
+            temporary_.reset(CreateFileA(temporaryName_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                         nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL | (attributes_ & kKeptAttributes),
                                          nullptr));
-            if (temporary_.valid())
+            if (temporary_.valid()) {
+                setRemoveOnInterrupt(temporaryName_);
                 break;
+            }
             const DWORD error = GetLastError();
             if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
                 problem = "cannot create a temporary file in " + (folder.empty() ? "." : folder) +
@@ -230,12 +272,14 @@ public:
         }
         // The original cannot be replaced while it is open here.
         file_.reset();
+        const RemovalLock lock;
         if (!MoveFileExA(temporaryName_.c_str(), target_.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             problem = "cannot replace the file: " + lastErrorText();
             return false;
         }
         placed_ = true;
+        setRemoveOnInterrupt(std::string());
         return true;
     }
 
@@ -270,6 +314,8 @@ bool toCodePage(const wchar_t* wide, std::string& out)
 
 void prepareProcess()
 {
+    InitializeCriticalSection(&g_removalLock);
+    SetConsoleCtrlHandler(removeOnInterrupt, TRUE);
     // The report lines and messages end in LF alone, as on every system.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
