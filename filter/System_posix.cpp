@@ -227,10 +227,16 @@ public:
 
     bool write(const unsigned char* data, size_t size, SystemError& error) override
     {
+        if (!keepHoles_) {
+            if (!writeAt(fd_, data, size, static_cast<off_t>(offset_), error))
+                return false;
+            offset_ += size;
+            return true;
+        }
         while (size > 0) {
             const size_t inBlock = kBlock - static_cast<size_t>(offset_ % kBlock);
             const size_t n = std::min(size, inBlock);
-            const bool hole = keepHoles_ && allZero(data, n);
+            const bool hole = allZero(data, n);
             if (!hole && !writeAt(fd_, data, n, static_cast<off_t>(offset_), error))
                 return false;
             offset_ += n;

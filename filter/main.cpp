@@ -208,8 +208,62 @@ bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
     return true;
 }
 
-// Decides first whether the file changes at all, so that an unchanged file
-// costs no writes; then writes the converted file to a temporary file beside
+// Counts the bytes a source gives.
+class CountedSource : public ByteSource {
+public:
+    explicit CountedSource(ByteSource& source) : source_(source) {}
+    bool next(const unsigned char*& data, size_t& size, SystemError& error) override
+    {
+        if (!source_.next(data, size, error))
+            return false;
+        count += size;
+        return true;
+    }
+    uint64_t count = 0;
+
+private:
+    ByteSource& source_;
+};
+
+// Ends a conversion pass (with a write that fails) as soon as its output is
+// longer than the input read so far: a backslash has been added.
+class FirstAddition : public ByteSink {
+public:
+    explicit FirstAddition(const CountedSource& in) : in_(in) {}
+    bool write(const unsigned char*, size_t size, SystemError& error) override
+    {
+        written_ += size;
+        found = written_ > in_.count;
+        error = 0;
+        return !found;
+    }
+    bool found = false;
+
+private:
+    const CountedSource& in_;
+    uint64_t written_ = 0;
+};
+
+// Whether the file would change; false with the outcome's failure set when
+// it cannot be read. The conversion stops at its first change.
+bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
+{
+    if (options.undo) {
+        outcome = undoStream(source, nullptr, options.outsideQuotes);
+        return outcome.changed();
+    }
+    // The last write, at the end of the input, carries a backslash that
+    // waited for the byte after its character.
+    CountedSource counted(source);
+    FirstAddition watch(counted);
+    outcome = convertStream(counted, &watch, options.outsideQuotes, nullptr);
+    if (watch.found)
+        outcome.failure = StreamOutcome::none;
+    return watch.found;
+}
+
+// Decides first whether the file changes at all (reading it up to its first
+// change), so that an unchanged file costs no writes; then writes the converted file to a temporary file beside
 // it and puts that in its place only when everything worked. On any error
 // the original stays as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
@@ -228,10 +282,11 @@ bool rewriteInPlace(const std::string& name, const Options& options)
     std::unique_ptr<ByteSource> in = file->contents(error);
     if (!in)
         return fail("cannot read: " + describeError(error));
-    const StreamOutcome check = transform(*in, nullptr, options);
+    StreamOutcome check;
+    const bool changes = wouldChange(*in, options, check);
     if (check.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(check.error));
-    if (!check.changed())
+    if (!changes)
         return true;
 
     in = file->contents(error);
@@ -245,9 +300,6 @@ bool rewriteInPlace(const std::string& name, const Options& options)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
-    // The file changed between the two passes: what was decided no longer holds.
-    if (outcome.bytesIn != check.bytesIn || outcome.bytesOut != check.bytesOut)
-        return fail("the file changed while it was read");
     if (!file->commit(problem))
         return fail(problem);
     if (!file->dropped().empty())

@@ -175,6 +175,30 @@ TEST_F(FilterTest, InPlaceRewritesWhatChanges)
     EXPECT_EQ(strays({"code.c", "plain.c"}), std::vector<std::string>{});
 }
 
+// -i decides from a first pass whether a file changes; a single change
+// anywhere, also in the last bytes or across the read buffer, is found.
+TEST_F(FilterTest, InPlaceFindsASingleChangeAnywhere)
+{
+    const std::string one = "\x95\x5C";
+    const std::string filler(3 * kBuffer, 'a');
+    const std::string rows[] = {
+        "'" + one + filler + "'",
+        "'" + filler + one,                                   // the very end, quote left open
+        "'" + std::string(kBuffer - 2, 'a') + one + filler,   // lead byte last in the buffer
+        "'" + std::string(kBuffer - 1, 'a') + one + filler,   // trail byte first in the next
+        "'" + filler + one + "\n" + filler,
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text.size());
+        const std::string single = file("single.txt", text);
+        const Outcome out = filter({"-i", single});
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        const std::string expected = reference::convert(text, false).text;
+        ASSERT_NE(expected, text);
+        EXPECT_TRUE(readBytes(single) == expected);
+    }
+}
+
 TEST_F(FilterTest, InPlaceRefusals)
 {
     const std::string plain = file("plain", "\"\x95\x5C\"");
