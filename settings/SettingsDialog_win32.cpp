@@ -38,6 +38,18 @@ void initialise(ToolRun& run, HWND window)
                    run.processOutOfQuote ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// The dialog shrinks away before EndDialog, which is where the modal loop
+// would enable the editor again. A window that disappears while its owner is
+// still disabled hands the activation to whatever window comes next, often
+// another program's, so the editor is enabled first and takes it back.
+void hideAnimated(HWND window)
+{
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner)
+        EnableWindow(owner, TRUE);
+    animateIfAvailable(window, 120, AW_HIDE | AW_CENTER);
+}
+
 void accept(ToolRun& run, HWND window)
 {
     run.processOutOfQuote = IsDlgButtonChecked(window, IDC_PROCESS_OUT_OF_QUOTE) == BST_CHECKED ? 1 : 0;
@@ -46,7 +58,7 @@ void accept(ToolRun& run, HWND window)
     if (settingsFilePath[0])
         WritePrivateProfileStringA(settingsSection, settingsKey,
                                    run.processOutOfQuote ? "1" : "0", settingsFilePath);
-    animateIfAvailable(window, 120, AW_HIDE | AW_CENTER);
+    hideAnimated(window);
 }
 
 } // namespace
@@ -109,7 +121,7 @@ INT_PTR ToolRun::onSettingsMessage(HWND window, UINT code, WPARAM wParam, LPARAM
         animateIfAvailable(window, 120, AW_ACTIVATE | AW_CENTER);
         return 0;
     case WM_CLOSE:
-        animateIfAvailable(window, 120, AW_HIDE | AW_CENTER);
+        hideAnimated(window);
         return 2;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -325,6 +325,9 @@ std::vector<Case> scenarioCases()
         sc.pane[0] = {0, 0, 0};
     };
     auto caretInside = [](Scenario& sc, SessionOptions&) { sc.pane[0] = {9, 9, 0}; };
+    // A pane that reports a length below zero leaves nothing to size a
+    // buffer by.
+    auto negativeLength = [](Scenario& sc, SessionOptions&) { sc.lengthLie = -1000; };
     return {
         {"no_arguments_cancel", "", noSetup, Stored::one, {"cancel"}, false, failed, {"dialog:1"}, Outcome::untouched, ""},
         {"no_arguments_escape", "", selectMiddle, Stored::zero, {"leave"}, true, failed, {"dialog:0"}, Outcome::untouched, ""},
@@ -346,41 +349,57 @@ std::vector<Case> scenarioCases()
         {"unrecognised_words_then_dialog", "qrs", noSetup, Stored::none, {"ok", "ok", "ok", "cancel"}, false, failed,
          {qrs, qrs, qrs, "dialog:0"}, Outcome::untouched, nullptr},
         {"second_argument_unrecognised", "/O /Z", noSetup, Stored::none, {"ok", "ok"}, false, 0, {bad2, "dialog:1"}, Outcome::everywhere, "1"},
+        {"fetch_fails", "/O", negativeLength, Stored::none, {"ok"}, false, failed, {"テキストの取得に失敗しました。"}, Outcome::untouched, nullptr},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ToolRunsAgainstTheHost, ::testing::ValuesIn(scenarioCases()),
                          caseName<::testing::TestParamInfo<Case>>);
 
-TEST(ToolWithoutHost, CaptureMessageWithoutOwner)
+// A failed capture: no host window in front, or a host window that never
+// gets its editor pane.
+struct CaptureFailure {
+    const char* name;
+    bool otherInFront;  // another program's window takes the foreground
+    int panes;
+};
+
+class ToolWithoutHost : public ::testing::TestWithParam<CaptureFailure> {};
+
+TEST_P(ToolWithoutHost, CaptureMessageWithoutOwner)
 {
+    const CaptureFailure& c = GetParam();
     Scenario sc;
     sc.text = sampleText();
+    sc.panes = c.panes;
     hostdriver::Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
 
-    // Another program's window takes the foreground from the host.
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "QuenwickOtherProgram";
-    RegisterClassA(&wc);
-    HWND other = CreateWindowA(wc.lpszClassName, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
-                               200, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(other, nullptr);
-    SetForegroundWindow(other);
-    for (int i = 0; i < 40 && GetForegroundWindow() != other; ++i) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        Sleep(25);
+    HWND other = nullptr;
+    if (c.otherInFront) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "QuenwickOtherProgram";
+        RegisterClassA(&wc);
+        other = CreateWindowA(wc.lpszClassName, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
+                              200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(other, nullptr);
+        SetForegroundWindow(other);
+        for (int i = 0; i < 40 && GetForegroundWindow() != other; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(25);
+        }
+        ASSERT_EQ(GetForegroundWindow(), other);
     }
-    ASSERT_EQ(GetForegroundWindow(), other);
 
     const DWORD started = GetTickCount();
     hostdriver::ProgramResult run = host.run(hostdriver::toolExe(), "quenwick.exe /O");
     const DWORD took = GetTickCount() - started;
-    DestroyWindow(other);
+    if (other)
+        DestroyWindow(other);
     HostState st = host.finish();
 
     ASSERT_FALSE(run.timedOut);
@@ -394,12 +413,21 @@ TEST(ToolWithoutHost, CaptureMessageWithoutOwner)
     // from another process; it must be there, and not the information icon.
     EXPECT_NE(run.boxes[0].icon, "");
     EXPECT_NE(run.boxes[0].icon, "information");
-    // The capture looks for the host for its whole waiting time first.
+    // The capture waits its whole time for the host, or for the pane.
     EXPECT_GE(took, 2400u);
     ASSERT_TRUE(st.valid);
     EXPECT_EQ(st.text, sc.text);
+    EXPECT_TRUE(st.dialogs.empty());
     EXPECT_TRUE(st.log.empty()) << "the tool spoke to a host it had not captured";
 }
+
+const CaptureFailure captureFailures[] = {
+    {"no_host_in_front", true, 1},
+    {"host_without_a_pane", false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Capture, ToolWithoutHost, ::testing::ValuesIn(captureFailures),
+                         caseName<::testing::TestParamInfo<CaptureFailure>>);
 
 TEST(SettingsDialog, TitleTextsTabOrderAndPlace)
 {

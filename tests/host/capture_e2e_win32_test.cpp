@@ -45,7 +45,7 @@ bool recordIsZero(const HostLink& link)
 // choosing.
 class OwnForeground {
 public:
-    explicit OwnForeground(const char* className)
+    explicit OwnForeground(const char* className) : className_(className)
     {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
@@ -62,10 +62,23 @@ public:
             Sleep(10);
         }
     }
-    ~OwnForeground() { DestroyWindow(window_); }
+    // Class names match without regard to case within a process, so the
+    // class goes with its window and a later one may differ only in case.
+    ~OwnForeground()
+    {
+        DestroyWindow(window_);
+        UnregisterClassA(className_, GetModuleHandleA(nullptr));
+    }
     bool inFront() const { return GetForegroundWindow() == window_; }
+    std::string className() const
+    {
+        char name[64] = {};
+        GetClassNameA(window_, name, sizeof name);
+        return name;
+    }
 
 private:
+    const char* className_;
     HWND window_;
 };
 
@@ -102,17 +115,22 @@ TEST(FindHostWindow, HelperInFrontWithoutMainWindow)
 
 TEST(FindHostWindow, NoHostAtAll)
 {
-    OwnForeground other("QuenwickNotTheHost");
-    ASSERT_TRUE(other.inFront());
-    const DWORD before = GetTickCount();
-    HostLink link;
-    const DWORD took = GetTickCount() - before;
-    EXPECT_GE(took, 2000u) << "fifty tries 50 ms apart";
-    EXPECT_LT(took, 10000u);
-    EXPECT_TRUE(link.captureFailed());
-    EXPECT_EQ(link.captureIncomplete, 1);
-    EXPECT_EQ(link.heap, nullptr);
-    EXPECT_EQ(link.mainWindow, nullptr);
+    // Only the exact spelling of either class counts.
+    for (const char* name : {"QuenwickNotTheHost", "tterapadmainform", "ONIWND0"}) {
+        SCOPED_TRACE(name);
+        OwnForeground other(name);
+        ASSERT_TRUE(other.inFront());
+        ASSERT_EQ(other.className(), name);
+        const DWORD before = GetTickCount();
+        HostLink link;
+        const DWORD took = GetTickCount() - before;
+        EXPECT_GE(took, 2000u) << "fifty tries 50 ms apart";
+        EXPECT_LT(took, 10000u);
+        EXPECT_TRUE(link.captureFailed());
+        EXPECT_EQ(link.captureIncomplete, 1);
+        EXPECT_EQ(link.heap, nullptr);
+        EXPECT_EQ(link.mainWindow, nullptr);
+    }
 }
 
 TEST(Capture, WholeCaptureOfTheForegroundHost)

@@ -24,6 +24,10 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         int32_t reply;          // the host's fixed reply to 0x8195
         LONG expected;
         size_t sent;            // 0x8195 messages
+        // With two panes the selection above is the active (second) pane's
+        // and this one the first pane's.
+        int panes = 1;
+        int32_t otherAnchor = 0, otherCaret = 0;
     };
     const Row rows[] = {
         {"old host, no selection", belowSelectionMode, 4, 4, true, 1, -1, 0},
@@ -35,6 +39,9 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         {"reply 1", exchange, 0, 0, true, 1, 1, 1},
         {"reply 2", selectionMode, 0, 0, true, 2, -99999, 1},
         {"reply -2", selectionMode, 0, 0, true, -2, -99999, 1},
+        {"version with the top bit set", 0x80000000, 2, 7, true, -1, -1, 1},
+        {"old host, two panes, selection in the active one", belowSelectionMode, 2, 7, true, -1, 0, 0, 2, 0, 0},
+        {"old host, two panes, selection in the other one", belowSelectionMode, 4, 4, true, 1, -1, 0, 2, 2, 7},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -43,10 +50,16 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         sc.pane[0] = {row.anchor, row.caret, 0};
         sc.selModeFixed = row.fixed;
         sc.selModeValue = row.reply;
+        if (row.panes == 2) {
+            sc.panes = 2;
+            sc.activePane = 2;
+            sc.pane[1] = sc.pane[0];
+            sc.pane[0] = {row.otherAnchor, row.otherCaret, 0};
+        }
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         HostLink link(detached);
-        pointAt(link, host, row.version);
+        pointAt(link, host, row.version, row.panes, row.panes - 1);
         EXPECT_EQ(link.querySelectionMode(), row.expected);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
@@ -293,6 +306,7 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         std::string text;
         uint32_t replaceSelMax;
         size_t inserts;
+        const char* taken = nullptr;  // what the pane keeps of the text; nullptr: all
     };
     const Row rows[] = {
         {"5 bytes over a selection at 40", 40, 50, "HELLO", 0, 1},
@@ -300,6 +314,9 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         {"empty text deletes the selection", 40, 50, "", 0, 1},
         {"two bytes per message", 40, 50, "HE\x95\x5CO", 2, 3},
         {"no selection: inserted at the caret", 40, 40, "HELLO", 0, 1},
+        // The double-byte character does not fit a one-byte message; the
+        // selection still covers the length of the whole text.
+        {"pane takes only a leading part", 40, 50, "a\x95\x5C" "bc", 1, 2, "a"},
     };
     const std::string before = sampleText(100, 5);
     for (const Row& row : rows) {
@@ -316,7 +333,8 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
         const int32_t start = std::min(row.anchor, row.caret), end = std::max(row.anchor, row.caret);
-        EXPECT_TRUE(sameBytes(st.text, before.substr(0, start) + row.text + before.substr(end)));
+        const std::string taken = row.taken ? row.taken : row.text;
+        EXPECT_TRUE(sameBytes(st.text, before.substr(0, start) + taken + before.substr(end)));
         EXPECT_EQ(st.pane[0].start(), 40);
         EXPECT_EQ(st.pane[0].end(), 40 + static_cast<int32_t>(row.text.size()));
         EXPECT_EQ(st.count(EM_REPLACESEL, "pane1"), row.inserts);
@@ -381,6 +399,7 @@ TEST_F(SharedMemory, WholeTextGet)
         {"host answers 0", exchange, false, hostdriver::Exchange::Zero, 0, 1, true},
         {"host does not handle it", exchange, false, hostdriver::Exchange::Off, 0, 1, true},
         {"name already taken", exchange, false, hostdriver::Exchange::Honest, 64, 0, true},
+        {"version with the top bit set", 0x80000000, false, hostdriver::Exchange::Honest, 0, 1, false},
     };
     for (const ExchangeRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -426,6 +445,7 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         bool selection;
         hostdriver::Exchange answer;
         std::string expected;
+        const char* size = nullptr;  // the block's size as the host maps it
     };
     // Bytes no message path would carry unchanged come through the block.
     const std::string raw = std::string("a\x80\xFF\x85\x01 \x81", 7) + "\x95";
@@ -435,6 +455,11 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         {"host writes two bytes more", "0123456789", 0, 0, false, hostdriver::Exchange::Overwrite, "0123456789"},
         {"host writes past a selection", "0123456789", 1, 3, true, hostdriver::Exchange::Overwrite, "12"},
         {"bytes that are not cp932", raw, 0, 0, false, hostdriver::Exchange::Honest, raw},
+        // n + 257 bytes: one page up to 3839 bytes, two from 3840 on.
+        {"3839 bytes: the block fits one page", sampleText(3839), 0, 0, false, hostdriver::Exchange::Honest, sampleText(3839), "4096"},
+        {"3840 bytes: one byte over", sampleText(3840), 0, 0, false, hostdriver::Exchange::Honest, sampleText(3840), "8192"},
+        {"selection of 3839 bytes", sampleText(5000), 100, 3939, true, hostdriver::Exchange::Honest, sampleText(5000).substr(100, 3839), "4096"},
+        {"selection of 3840 bytes", sampleText(5000), 100, 3940, true, hostdriver::Exchange::Honest, sampleText(5000).substr(100, 3840), "8192"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -456,6 +481,9 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         const std::vector<LogEntry> asks = st.messages(0x819A, "main");
         ASSERT_EQ(asks.size(), 1u);
         EXPECT_EQ(asks[0].wParam, row.selection ? 1 : 0);
+        if (row.size) {
+            EXPECT_EQ(asks[0].note, blockName(host.mainWindow()) + " size=" + row.size);
+        }
         EXPECT_EQ(st.count(WM_GETTEXT, "pane1"), 0u);
         link.activePane = link.otherPane = nullptr;
     }
