@@ -176,10 +176,12 @@ private:
     std::unique_ptr<ByteSource> contents_;  // goes before file_ is closed
 };
 
-bool writeAt(int fd, const unsigned char* data, size_t size, off_t offset, SystemError& error)
+// Writes all size bytes at offset, or where the descriptor stands when
+// offset is negative (a pipe or a terminal has no offsets).
+bool writeAll(int fd, const unsigned char* data, size_t size, off_t offset, SystemError& error)
 {
     while (size > 0) {
-        const ssize_t k = pwrite(fd, data, size, offset);
+        const ssize_t k = offset < 0 ? ::write(fd, data, size) : pwrite(fd, data, size, offset);
         if (k < 0) {
             if (errno == EINTR)
                 continue;
@@ -188,7 +190,8 @@ bool writeAt(int fd, const unsigned char* data, size_t size, off_t offset, Syste
         }
         data += k;
         size -= static_cast<size_t>(k);
-        offset += k;
+        if (offset >= 0)
+            offset += k;
     }
     return true;
 }
@@ -199,18 +202,7 @@ public:
 
     bool write(const unsigned char* data, size_t size, SystemError& error) override
     {
-        while (size > 0) {
-            const ssize_t k = ::write(fd_, data, size);
-            if (k < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                return false;
-            }
-            data += k;
-            size -= static_cast<size_t>(k);
-        }
-        return true;
+        return writeAll(fd_, data, size, -1, error);
     }
 
 private:
@@ -228,7 +220,7 @@ public:
     bool write(const unsigned char* data, size_t size, SystemError& error) override
     {
         if (!keepHoles_) {
-            if (!writeAt(fd_, data, size, static_cast<off_t>(offset_), error))
+            if (!writeAll(fd_, data, size, static_cast<off_t>(offset_), error))
                 return false;
             offset_ += size;
             return true;
@@ -237,7 +229,7 @@ public:
             const size_t inBlock = kBlock - static_cast<size_t>(offset_ % kBlock);
             const size_t n = std::min(size, inBlock);
             const bool hole = allZero(data, n);
-            if (!hole && !writeAt(fd_, data, n, static_cast<off_t>(offset_), error))
+            if (!hole && !writeAll(fd_, data, n, static_cast<off_t>(offset_), error))
                 return false;
             offset_ += n;
             data += n;
