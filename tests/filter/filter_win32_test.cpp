@@ -176,6 +176,46 @@ TEST_F(FilterTest, FileHeldWithoutSharing)
     EXPECT_EQ(strays({"held.c"}), std::vector<std::string>{});
 }
 
+std::wstring wide(const std::string& ansi)
+{
+    std::wstring w(ansi.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &w[0], int(w.size()));
+    w.resize(n > 0 ? size_t(n - 1) : 0);
+    return w;
+}
+
+// An argument typed with a character that code page 932 lacks: converted
+// to the code page it would become '?', a wildcard that matches other files.
+TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
+{
+    file("cafe1.txt", "'\x95\x5C'");
+    file("cafe2.txt", "'\x95\x5C'");
+    const std::string err = path("err.txt");
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    const HANDLE errors = CreateFileW(wide(err).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                                      CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(errors, INVALID_HANDLE_VALUE);
+    std::wstring line = L"\"" + wide(filterExePath()) + L"\" \"" + wide(dir) + L"\\caf\u00e9?.txt\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = errors;
+    si.hStdError = errors;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(errors);
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 2u);
+    const std::string said = readBytes(err);
+    EXPECT_NE(said.find("outside code page 932"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\x95\x5C"), std::string::npos) << said;  // no file was converted
+}
+
 // The libraries the exe imports, read from its image mapped without running it.
 TEST(FilterImage, ConsoleProgramWithoutCRuntimeDll)
 {
