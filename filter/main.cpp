@@ -263,9 +263,9 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
 }
 
 // Decides first whether the file changes at all (reading it up to its first
-// change), so that an unchanged file costs no writes; then writes the converted file to a temporary file beside
-// it and puts that in its place only when everything worked. On any error
-// the original stays as it was.
+// change), so that an unchanged file costs no writes; then writes the
+// converted file to a temporary file beside it and puts that in its place
+// only when everything worked. On any error the original stays as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
 {
     std::string problem;
