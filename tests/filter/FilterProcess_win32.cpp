@@ -9,26 +9,9 @@
 #include "convert/ShiftJis.h"
 #include "tests/filter/FilterProcess.h"
 #include "tests/filter/FilterExe_win32.h"
+#include "tests/filter/Owned_win32.h"
 
 namespace {
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    void reset(HANDLE h = INVALID_HANDLE_VALUE)
-    {
-        if (h_ != INVALID_HANDLE_VALUE && h_ != nullptr)
-            CloseHandle(h_);
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
 
 std::string temporaryFolder()
 {
@@ -183,7 +166,7 @@ std::string readBytes(const std::string& path)
     std::string bytes;
     char buffer[65536];
     DWORD got = 0;
-    while (file.get() != INVALID_HANDLE_VALUE && ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) &&
+    while (file.valid() && ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) &&
            got > 0)
         bytes.append(buffer, got);
     return bytes;
@@ -207,15 +190,14 @@ std::vector<std::string> namesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
+    const FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (find.get() == INVALID_HANDLE_VALUE)
         return names;
     do {
         const std::string name = found.cFileName;
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &found));
     return names;
 }
 
@@ -224,7 +206,7 @@ std::string fileIdentity(const std::string& path)
     const Handle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    if (file.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.get(), &info))
+    if (!file.valid() || !GetFileInformationByHandle(file.get(), &info))
         return std::string();
     char text[64];
     std::snprintf(text, sizeof text, "%lx:%lx:%lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,

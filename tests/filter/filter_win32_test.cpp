@@ -13,6 +13,7 @@
 #include "tests/convert/ReferenceEscape.h"
 #include "tests/filter/FilterExe_win32.h"
 #include "tests/filter/FilterFixture.h"
+#include "tests/filter/Owned_win32.h"
 
 namespace {
 
@@ -159,9 +160,9 @@ TEST_F(FilterTest, FileHeldWithoutSharing)
 {
     const std::string text = "'\x95\x5C'";
     const std::string held = file("held.c", text);
-    const HANDLE h = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    Handle holder(CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid());
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{held}, {"-i", held}, {"--check", held}}) {
         SCOPED_TRACE(args[0]);
@@ -171,7 +172,7 @@ TEST_F(FilterTest, FileHeldWithoutSharing)
         EXPECT_NE(out.err.find("in use by another program"), std::string::npos) << out.err;
         EXPECT_EQ(out.out, "");
     }
-    CloseHandle(h);
+    holder.reset();
     EXPECT_EQ(readBytes(held), text);
     EXPECT_EQ(strays({"held.c"}), std::vector<std::string>{});
 }
@@ -192,24 +193,23 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
     file("cafe2.txt", "'\x95\x5C'");
     const std::string err = path("err.txt");
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    const HANDLE errors = CreateFileW(wide(err).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
-                                      CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(errors, INVALID_HANDLE_VALUE);
+    Handle errors(CreateFileW(wide(err).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                              CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(errors.valid());
     std::wstring line = L"\"" + wide(filterExePath()) + L"\" \"" + wide(dir) + L"\\caf\u00e9?.txt\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = errors;
-    si.hStdError = errors;
+    si.hStdOutput = errors.get();
+    si.hStdError = errors.get();
     PROCESS_INFORMATION pi;
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(errors);
-    WaitForSingleObject(pi.hProcess, 60000);
+    const Handle process(pi.hProcess), thread(pi.hThread);
+    errors.reset();
+    WaitForSingleObject(process.get(), 60000);
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(process.get(), &code);
     EXPECT_EQ(code, 2u);
     const std::string said = readBytes(err);
     EXPECT_NE(said.find("outside code page 932"), std::string::npos) << said;
@@ -219,9 +219,9 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
 // The libraries the exe imports, read from its image mapped without running it.
 TEST(FilterImage, ConsoleProgramWithoutCRuntimeDll)
 {
-    const HMODULE image = LoadLibraryExA(filterExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    ASSERT_NE(image, nullptr) << filterExePath();
-    const auto base = reinterpret_cast<const unsigned char*>(image);
+    const LoadedImage image(LoadLibraryExA(filterExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    ASSERT_NE(image.get(), nullptr) << filterExePath();
+    const auto base = reinterpret_cast<const unsigned char*>(image.get());
     const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
     EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
@@ -235,7 +235,6 @@ TEST(FilterImage, ConsoleProgramWithoutCRuntimeDll)
             c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         dlls.insert(dll);
     }
-    FreeLibrary(image);
     // Parts of every NT system; no libstdc++, libgcc, winpthread, msvcr*.dll or ucrt.
     const std::set<std::string> allowed = {"kernel32.dll", "msvcrt.dll", "shell32.dll"};
     for (const std::string& dll : dlls)
