@@ -2,6 +2,7 @@
 """Turns the benchmark results into a markdown table and a bar chart.
 
 report.py OUTDIR core.json filter.json [tool.json]
+Also reads OUTDIR/exe.json, the exe's kernels and copies, when it is there.
 Writes OUTDIR/results.md, OUTDIR/chart.dat and OUTDIR/chart.png (with
 gnuplot) and prints the tables. Every figure stands beside the baseline
 measured in the same run, with the goal it is held against.
@@ -38,7 +39,7 @@ def core_table(core):
         if not base:
             continue
         for mode in ["quotes", "everywhere"]:
-            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's)", f"kernel-swar/{kind}/{mode}"),
+            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's without SSE2)", f"kernel-swar/{kind}/{mode}"),
                                ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
                 if key not in rates:
                     continue
@@ -113,6 +114,39 @@ def tool_table(tool):
     return lines
 
 
+EXE_KERNEL_GOAL = 0.2
+# A copy of 8 MiB should cost about what the C runtime's costs.
+EXE_COPY_GOAL = 0.8
+
+
+def exe_table(exe):
+    n = exe["bytes"]
+    lines = [f"## quenwick.exe's kernels and copies under Wine, {n >> 20} MiB in memory",
+             "",
+             "Built as the exe has them: 486 baseline, the SSE2 code behind the run-time check "
+             f"(which said {'yes' if exe['sse2'] else 'no'} here). Each figure is the best of several passes "
+             "over the same warm buffer; memcpy is the C runtime's, on that buffer in the same run. "
+             "\"chosen\" is the kernel the exe picks.",
+             "",
+             "| text | mode | memcpy MB/s | kernel | MB/s | ratio to memcpy | goal | |",
+             "|---|---|---:|---|---:|---:|---:|---|"]
+    for r in exe["kernels"]:
+        ratio = r["memcpy_s"] / r["s"]
+        chosen = r["kernel"] == "chosen"
+        lines.append(f"| {r['kind']} | {r['mode']} | {mbps(n / r['memcpy_s']):.0f} | {r['kernel']} | "
+                     f"{mbps(n / r['s']):.0f} | {ratio:.3f} | {EXE_KERNEL_GOAL if chosen else ''} | "
+                     f"{verdict(ratio >= EXE_KERNEL_GOAL) if chosen else ''} |")
+    lines += ["",
+              "| routine | C runtime MB/s | the exe's MB/s | ratio | goal | | the exe's without SSE2 MB/s | ratio |",
+              "|---|---:|---:|---:|---:|---|---:|---:|"]
+    for r in exe["copies"]:
+        ratio = r["crt_s"] / r["tool_s"]
+        lines.append(f"| {r['routine']} | {mbps(n / r['crt_s']):.0f} | {mbps(n / r['tool_s']):.0f} | {ratio:.2f} | "
+                     f"{EXE_COPY_GOAL} | {verdict(ratio >= EXE_COPY_GOAL)} | {mbps(n / r['word_s']):.0f} | "
+                     f"{r['crt_s'] / r['word_s']:.2f} |")
+    return lines
+
+
 def main():
     outdir, core_path, filter_path = sys.argv[1:4]
     tool_path = sys.argv[4] if len(sys.argv) > 4 else None
@@ -126,6 +160,10 @@ def main():
     if tool_path and os.path.exists(tool_path):
         with open(tool_path) as f:
             lines += [""] + tool_table(json.load(f))
+    exe_path = os.path.join(outdir, "exe.json")
+    if os.path.exists(exe_path):
+        with open(exe_path) as f:
+            lines += [""] + exe_table(json.load(f))
     ctx = core.get("context", {})
     lines += ["", f"Machine: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, "
                   f"load {ctx.get('load_avg', '?')}; figures are noisy while other work runs."]

@@ -10,9 +10,23 @@ if(QUENWICK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The processor baseline of quenwick.exe: the 486, which every machine of
+# the Windows 95 and NT families has at least (the compiler's default is the
+# Pentium Pro), tuned for the processors it mostly runs on today. Files
+# compiled for more carry it in their own flags and run only after a
+# run-time check; scripts/check-instructions holds the exe to that.
+set(QUENWICK_TOOL_ARCH -march=i486 -mtune=generic)
+
+# quenwick_sse2_source(FILE): FILE, in the current folder, is compiled for
+# SSE2 as well; the instruction check of the exe allows SSE2 in it alone.
+function(quenwick_sse2_source file)
+  set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS -msse2)
+  set_property(GLOBAL APPEND PROPERTY QUENWICK_SSE2_SOURCES ${file})
+endfunction()
+
 # Code that goes into quenwick.exe: no exceptions, no RTTI, no unwind tables,
 # no hidden guards, and cp932 string literals from UTF-8 sources.
-set(QUENWICK_TOOL_FLAGS
+set(QUENWICK_TOOL_FLAGS ${QUENWICK_TOOL_ARCH}
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
   -fno-stack-protector -fno-threadsafe-statics
   -finput-charset=UTF-8 -fexec-charset=CP932)

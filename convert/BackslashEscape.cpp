@@ -4,14 +4,22 @@
 
 #include "convert/ConvertKernels.h"
 #include "convert/ConvertLoop.h"
+#include "convert/Sse2Check.h"
 
-#if defined(QUENWICK_CONVERT_X86)
-// Defined in the native-only kernel files.
+// The wider kernels live in files compiled for their instructions; this
+// file is not, so the checks that choose them run on every processor.
+#if defined(QUENWICK_CONVERT_SSE2)
 size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool outsideQuotes, bool final);
+#endif
+#if defined(QUENWICK_CONVERT_AVX2)
 size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool outsideQuotes, bool final);
-bool processorHasAvx2();
+
+static bool processorHasAvx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
 #endif
 
 bool convertKernelAvailable(ConvertKernel kernel)
@@ -19,9 +27,11 @@ bool convertKernelAvailable(ConvertKernel kernel)
     switch (kernel) {
     case ConvertKernel::swar:
         return true;
-#if defined(QUENWICK_CONVERT_X86)
+#if defined(QUENWICK_CONVERT_SSE2)
     case ConvertKernel::sse2:
-        return true;
+        return processorRunsSse2() != 0;
+#endif
+#if defined(QUENWICK_CONVERT_AVX2)
     case ConvertKernel::avx2:
         return processorHasAvx2();
 #endif
@@ -33,27 +43,30 @@ bool convertKernelAvailable(ConvertKernel kernel)
 size_t convertChunkWith(ConvertKernel kernel, ConvertState& state, const unsigned char* in,
                         size_t n, unsigned char* out, bool outsideQuotes, bool final)
 {
-#if defined(QUENWICK_CONVERT_X86)
+#if defined(QUENWICK_CONVERT_AVX2)
     if (kernel == ConvertKernel::avx2)
         return convertChunkAvx2(state, in, n, out, outsideQuotes, final);
+#endif
+#if defined(QUENWICK_CONVERT_SSE2)
     if (kernel == ConvertKernel::sse2)
         return convertChunkSse2(state, in, n, out, outsideQuotes, final);
-#else
-    (void)kernel;
 #endif
+    (void)kernel;
     return convertWith<SwarScan>(state, in, n, out, outsideQuotes, final);
 }
 
 size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
                     unsigned char* out, bool outsideQuotes, bool final)
 {
-#if defined(QUENWICK_CONVERT_X86)
+#if defined(QUENWICK_CONVERT_AVX2)
     if (processorHasAvx2())
         return convertChunkAvx2(state, in, n, out, outsideQuotes, final);
-    return convertChunkSse2(state, in, n, out, outsideQuotes, final);
-#else
-    return convertWith<SwarScan>(state, in, n, out, outsideQuotes, final);
 #endif
+#if defined(QUENWICK_CONVERT_SSE2)
+    if (processorRunsSse2())
+        return convertChunkSse2(state, in, n, out, outsideQuotes, final);
+#endif
+    return convertWith<SwarScan>(state, in, n, out, outsideQuotes, final);
 }
 
 size_t convertInBlock(unsigned char* block, size_t n, bool outsideQuotes, ConvertState* endState)

@@ -6,8 +6,10 @@
 
 #include "convert/BackslashEscape.h"
 
-// swar: a machine word at a time, portable (the 32-bit tool's kernel).
-// sse2, avx2: 16 and 32 bytes at a time, native x86 builds only.
+// swar: a machine word at a time, portable (the 32-bit tool's kernel where
+// the processor or the system lacks SSE2).
+// sse2: 16 bytes at a time, x86 builds (the 32-bit tool behind a run-time
+// check); avx2: 32 bytes at a time, native x86-64 builds only.
 enum class ConvertKernel { swar, sse2, avx2 };
 
 // Whether this build has the kernel and this processor can run it.

@@ -63,7 +63,8 @@ inline unsigned char* writeSingle(ConvertState& state, unsigned char b, unsigned
     return out;
 }
 
-// The word-at-a-time scanner: portable, and what the 32-bit tool uses.
+// The word-at-a-time scanner: portable, and what the 32-bit tool uses
+// where the processor or the system lacks SSE2.
 struct SwarScan {
     using Word = uintptr_t;
     static constexpr size_t kWidth = sizeof(Word);

@@ -1,5 +1,5 @@
-// The 16-byte kernel (every x86-64 processor has SSE2) and the processor
-// check that chooses between it and the 32-byte kernel. Native builds only.
+// The 16-byte kernel. Every x86-64 processor has SSE2; the 32-bit tool
+// compiles this file alone for SSE2 and runs it after its run-time check.
 #include <emmintrin.h>
 
 #include "convert/ConvertLoop.h"
@@ -42,9 +42,4 @@ size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool outsideQuotes, bool final)
 {
     return convertWith<Sse2Scan>(state, in, n, out, outsideQuotes, final);
-}
-
-bool processorHasAvx2()
-{
-    return __builtin_cpu_supports("avx2");
 }

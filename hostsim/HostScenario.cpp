@@ -2,7 +2,10 @@
 #include "hostsim/HostScenario.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <sstream>
+
+#include "hostsim/HostProtocol.h"
 
 namespace hostsim {
 
@@ -124,48 +127,161 @@ bool fromHex(const std::string& hex, std::string& bytes)
     return true;
 }
 
+namespace {
+
+// Every scenario field once: its key in the file, its member and its kind
+// (the visitor's method). Formatting and parsing both walk this list; the
+// defaults are the members' own. A new knob is one line here and its member.
+template <typename S, typename Visit>
+void eachField(S& s, Visit& v)
+{
+    v.bytes("text", s.text);
+    v.number("panes", s.panes);
+    v.number("paneDelayMs", s.paneDelayMs);
+    v.numbers("pane1", {&s.pane[0].anchor, &s.pane[0].caret, &s.pane[0].topLine});
+    v.numbers("pane2", {&s.pane[1].anchor, &s.pane[1].caret, &s.pane[1].topLine});
+    v.number("activePane", s.activePane);
+    v.choice("activeReply", s.activeReply, activeReplyNames);
+    v.optional("selModeFixed", s.selModeFixed, s.selModeValue);
+    v.number("selModeSelected", s.selModeSelected);
+    v.flag("selModeOffered", s.selModeOffered);
+    v.choice("exchange", s.exchange, exchangeNames);
+    v.number("exchangeExtra", s.exchangeExtra);
+    v.number("squatMappingSize", s.squatMappingSize);
+    v.info(hostprotocol::editInfoClass, s.tedit);
+    v.info(hostprotocol::exeNameClass, s.exeName);
+    v.info(hostprotocol::iniFilePathClass, s.iniFilePath);
+    v.number("getTextMax", s.getTextMax);
+    v.number("replaceSelMax", s.replaceSelMax);
+    v.number("lengthLie", s.lengthLie);
+    v.number("getTextEmptyFrom", s.getTextEmptyFrom);
+    v.number("changeAfter", s.changeAfter);
+    v.bytes("changeText", s.changeText);
+    v.flag("oniwnd", s.oniwnd);
+    v.numbers("window", {&s.x, &s.y, &s.width, &s.height});
+    v.bytes("title", s.title);
+    v.list("answer", s.answers);
+    v.number("answerDelayMs", s.answerDelayMs);
+    v.bytes("shotPrefix", s.shotPrefix);
+    v.flag("logHidden", s.logHidden);
+    v.bytes("stateFile", s.stateFile);
+    v.bytes("readyEvent", s.readyEvent);
+    v.number("lifetimeMs", s.lifetimeMs);
+}
+
+struct FieldWriter {
+    std::ostringstream out;
+
+    void line(const char* key, const std::string& value) { out << key << "=" << value << "\n"; }
+    template <typename T>
+    void number(const char* key, T value) { line(key, std::to_string(value)); }
+    void numbers(const char* key, std::initializer_list<const int32_t*> values)
+    {
+        out << key << "=";
+        const char* bar = "";
+        for (const int32_t* v : values) {
+            out << bar << *v;
+            bar = "|";
+        }
+        out << "\n";
+    }
+    void flag(const char* key, bool value) { number(key, value ? 1 : 0); }
+    void bytes(const char* key, const std::string& value) { line(key, toHex(value)); }
+    template <typename E, size_t N>
+    void choice(const char* key, E value, const Name (&names)[N]) { line(key, nameOf(names, int(value))); }
+    void optional(const char* key, bool present, int32_t value)
+    {
+        if (present)
+            number(key, value);
+    }
+    void info(const char* key, const InfoWindow& w)
+    {
+        if (w.present)
+            bytes(key, w.text);
+    }
+    void list(const char* key, const std::vector<std::string>& values)
+    {
+        for (const std::string& v : values)
+            line(key, v);
+    }
+};
+
+// Sets the field named `key` from `value`; ok turns false on a malformed one.
+struct FieldReader {
+    const std::string& key;
+    const std::string& value;
+    bool ok = true;
+
+    void number(const char* k, int32_t& field)
+    {
+        if (key == k)
+            field = toInt(value);
+    }
+    void number(const char* k, uint32_t& field)
+    {
+        if (key == k)
+            field = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+    }
+    void numbers(const char* k, std::initializer_list<int32_t*> fields)
+    {
+        if (key != k)
+            return;
+        std::vector<std::string> f = splitFields(value);
+        if (f.size() < fields.size()) {
+            ok = false;
+            return;
+        }
+        size_t i = 0;
+        for (int32_t* field : fields)
+            *field = toInt(f[i++]);
+    }
+    void flag(const char* k, bool& field)
+    {
+        if (key == k)
+            field = toInt(value) != 0;
+    }
+    void bytes(const char* k, std::string& field)
+    {
+        if (key == k)
+            ok = fromHex(value, field) && ok;
+    }
+    template <typename E, size_t N>
+    void choice(const char* k, E& field, const Name (&names)[N])
+    {
+        if (key != k)
+            return;
+        int v = 0;
+        ok = valueOf(names, value, v) && ok;
+        field = E(v);
+    }
+    void optional(const char* k, bool& present, int32_t& field)
+    {
+        if (key != k)
+            return;
+        present = true;
+        field = toInt(value);
+    }
+    void info(const char* k, InfoWindow& w)
+    {
+        if (key != k)
+            return;
+        w.present = true;
+        bytes(k, w.text);
+    }
+    void list(const char* k, std::vector<std::string>& values)
+    {
+        if (key == k)
+            values.push_back(value);
+    }
+};
+
+}  // namespace
+
 std::string formatScenario(const Scenario& s)
 {
-    std::ostringstream o;
-    o << "text=" << toHex(s.text) << "\n";
-    o << "panes=" << s.panes << "\n";
-    o << "paneDelayMs=" << s.paneDelayMs << "\n";
-    for (int i = 0; i < 2; ++i)
-        o << "pane" << (i + 1) << "=" << s.pane[i].anchor << "|" << s.pane[i].caret << "|"
-          << s.pane[i].topLine << "\n";
-    o << "activePane=" << s.activePane << "\n";
-    o << "activeReply=" << nameOf(activeReplyNames, int(s.activeReply)) << "\n";
-    if (s.selModeFixed)
-        o << "selModeFixed=" << s.selModeValue << "\n";
-    o << "selModeSelected=" << s.selModeSelected << "\n";
-    o << "selModeOffered=" << (s.selModeOffered ? 1 : 0) << "\n";
-    o << "exchange=" << nameOf(exchangeNames, int(s.exchange)) << "\n";
-    o << "exchangeExtra=" << s.exchangeExtra << "\n";
-    o << "squatMappingSize=" << s.squatMappingSize << "\n";
-    if (s.tedit.present)
-        o << "TEdit=" << toHex(s.tedit.text) << "\n";
-    if (s.exeName.present)
-        o << "TTeraPadExeName=" << toHex(s.exeName.text) << "\n";
-    if (s.iniFilePath.present)
-        o << "TTeraPadIniFilePath=" << toHex(s.iniFilePath.text) << "\n";
-    o << "getTextMax=" << s.getTextMax << "\n";
-    o << "replaceSelMax=" << s.replaceSelMax << "\n";
-    o << "lengthLie=" << s.lengthLie << "\n";
-    o << "getTextEmptyFrom=" << s.getTextEmptyFrom << "\n";
-    o << "changeAfter=" << s.changeAfter << "\n";
-    o << "changeText=" << toHex(s.changeText) << "\n";
-    o << "oniwnd=" << (s.oniwnd ? 1 : 0) << "\n";
-    o << "window=" << s.x << "|" << s.y << "|" << s.width << "|" << s.height << "\n";
-    o << "title=" << toHex(s.title) << "\n";
-    for (const std::string& a : s.answers)
-        o << "answer=" << a << "\n";
-    o << "answerDelayMs=" << s.answerDelayMs << "\n";
-    o << "shotPrefix=" << toHex(s.shotPrefix) << "\n";
-    o << "logHidden=" << (s.logHidden ? 1 : 0) << "\n";
-    o << "stateFile=" << toHex(s.stateFile) << "\n";
-    o << "readyEvent=" << toHex(s.readyEvent) << "\n";
-    o << "lifetimeMs=" << s.lifetimeMs << "\n";
-    return o.str();
+    FieldWriter writer;
+    eachField(s, writer);
+    return writer.out.str();
 }
 
 bool parseScenario(const std::string& file, Scenario& s)
@@ -173,64 +289,9 @@ bool parseScenario(const std::string& file, Scenario& s)
     s = Scenario();
     bool ok = true;
     forEachLine(file, [&](const std::string& key, const std::string& value) {
-        auto hex = [&](std::string& out) { ok = fromHex(value, out) && ok; };
-        if (key == "text") hex(s.text);
-        else if (key == "panes") s.panes = toInt(value);
-        else if (key == "paneDelayMs") s.paneDelayMs = toInt(value);
-        else if (key == "pane1" || key == "pane2") {
-            std::vector<std::string> f = splitFields(value);
-            PaneSetup& p = s.pane[key == "pane1" ? 0 : 1];
-            if (f.size() >= 3) {
-                p.anchor = toInt(f[0]);
-                p.caret = toInt(f[1]);
-                p.topLine = toInt(f[2]);
-            } else {
-                ok = false;
-            }
-        } else if (key == "activePane") s.activePane = toInt(value);
-        else if (key == "activeReply") {
-            int v = 0;
-            ok = valueOf(activeReplyNames, value, v) && ok;
-            s.activeReply = ActiveReply(v);
-        } else if (key == "selModeFixed") {
-            s.selModeFixed = true;
-            s.selModeValue = toInt(value);
-        } else if (key == "selModeSelected") s.selModeSelected = toInt(value);
-        else if (key == "selModeOffered") s.selModeOffered = toInt(value) != 0;
-        else if (key == "exchange") {
-            int v = 0;
-            ok = valueOf(exchangeNames, value, v) && ok;
-            s.exchange = Exchange(v);
-        } else if (key == "exchangeExtra") s.exchangeExtra = toInt(value);
-        else if (key == "squatMappingSize") s.squatMappingSize = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
-        else if (key == "TEdit") { s.tedit.present = true; hex(s.tedit.text); }
-        else if (key == "TTeraPadExeName") { s.exeName.present = true; hex(s.exeName.text); }
-        else if (key == "TTeraPadIniFilePath") { s.iniFilePath.present = true; hex(s.iniFilePath.text); }
-        else if (key == "getTextMax") s.getTextMax = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
-        else if (key == "replaceSelMax") s.replaceSelMax = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
-        else if (key == "lengthLie") s.lengthLie = toInt(value);
-        else if (key == "getTextEmptyFrom") s.getTextEmptyFrom = toInt(value);
-        else if (key == "changeAfter") s.changeAfter = toInt(value);
-        else if (key == "changeText") hex(s.changeText);
-        else if (key == "oniwnd") s.oniwnd = toInt(value) != 0;
-        else if (key == "window") {
-            std::vector<std::string> f = splitFields(value);
-            if (f.size() >= 4) {
-                s.x = toInt(f[0]);
-                s.y = toInt(f[1]);
-                s.width = toInt(f[2]);
-                s.height = toInt(f[3]);
-            } else {
-                ok = false;
-            }
-        } else if (key == "title") hex(s.title);
-        else if (key == "answer") s.answers.push_back(value);
-        else if (key == "answerDelayMs") s.answerDelayMs = toInt(value);
-        else if (key == "shotPrefix") hex(s.shotPrefix);
-        else if (key == "logHidden") s.logHidden = toInt(value) != 0;
-        else if (key == "stateFile") hex(s.stateFile);
-        else if (key == "readyEvent") hex(s.readyEvent);
-        else if (key == "lifetimeMs") s.lifetimeMs = toInt(value);
+        FieldReader reader{key, value};
+        eachField(s, reader);
+        ok = reader.ok && ok;
     });
     return ok;
 }
@@ -244,10 +305,13 @@ std::string formatState(const HostState& s)
             o << "pane" << (i + 1) << "=" << s.pane[i].anchor << "|" << s.pane[i].caret << "\n";
     o << "undoDepth=" << s.undoDepth << "\n";
     o << "lostMessages=" << s.lostMessages << "\n";
+    o << "handlerUs=" << s.handlerUs << "\n";
+    o << "paints=" << s.paints << "\n";
+    o << "paintUs=" << s.paintUs << "\n";
     for (const LogEntry& e : s.log)
         o << "log=" << e.window << "|" << e.msg << "|" << e.wParam << "|" << e.lParam << "|"
           << e.result << "|" << (e.hasText ? 1 : 0) << "|" << toHex(e.text) << "|" << toHex(e.note)
-          << "\n";
+          << "|" << e.enteredUs << "|" << e.returnedUs << "\n";
     for (const DialogRecord& d : s.dialogs) {
         o << "dialog=" << d.kind << "|" << d.owner << "|" << toHex(d.title) << "|" << toHex(d.text)
           << "|" << d.icon << "|" << d.x << "|" << d.y << "|" << d.width << "|" << d.height << "|"
@@ -275,6 +339,9 @@ bool parseState(const std::string& file, HostState& s)
             p.caret = toInt(f[1]);
         } else if (key == "undoDepth") s.undoDepth = toInt(value);
         else if (key == "lostMessages") s.lostMessages = toInt(value);
+        else if (key == "handlerUs") s.handlerUs = std::strtoll(value.c_str(), nullptr, 10);
+        else if (key == "paints") s.paints = toInt(value);
+        else if (key == "paintUs") s.paintUs = std::strtoll(value.c_str(), nullptr, 10);
         else if (key == "log") {
             if (f.size() < 8) { ok = false; return; }
             LogEntry e;
@@ -286,6 +353,10 @@ bool parseState(const std::string& file, HostState& s)
             e.hasText = f[5] == "1";
             e.text = hexOrEmpty(f[6]);
             e.note = hexOrEmpty(f[7]);
+            if (f.size() >= 10) {
+                e.enteredUs = std::strtoll(f[8].c_str(), nullptr, 10);
+                e.returnedUs = std::strtoll(f[9].c_str(), nullptr, 10);
+            }
             s.log.push_back(e);
         } else if (key == "dialog") {
             if (f.size() < 12) { ok = false; return; }

@@ -7,6 +7,8 @@
 // ends, unknown keys ignored. Byte strings are lower- or upper-case hex with
 // no separators ("" is the empty string). Numbers are decimal, signed unless
 // noted. Lists repeat a key. Fields inside one value are separated by '|'.
+// A scenario's keys are listed once, each with its member and kind, in
+// eachField() in HostScenario.cpp.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,13 @@
 #include <vector>
 
 namespace hostsim {
+
+// Messages the driver registers by these names and sends to the simulator's
+// main window: write the state file now; write it and end; forget the log
+// and the dialogs recorded so far.
+constexpr const char* dumpMessageName = "QuenwickHostsimDump";
+constexpr const char* finishMessageName = "QuenwickHostsimFinish";
+constexpr const char* clearLogMessageName = "QuenwickHostsimClearLog";
 
 // How 0x8192 (which pane is active) is answered.
 enum class ActiveReply {
@@ -119,7 +128,8 @@ struct Scenario {
 
 // One message the simulator received. Pointer parameters (WM_GETTEXT's
 // lParam, EM_GETSEL's two, EM_REPLACESEL's lParam) are logged as 1 when
-// non-null and 0 when null, so logs of two runs compare equal.
+// non-null and 0 when null, so logs of two runs compare equal; for the same
+// reason the times are left out of the comparison.
 struct LogEntry {
     std::string window;  // "main", "pane1", "pane2", "TEdit", "TTeraPadExeName",
                          // "TTeraPadIniFilePath"
@@ -130,6 +140,10 @@ struct LogEntry {
     bool hasText = false;  // EM_REPLACESEL: the text as received
     std::string text;
     std::string note;      // e.g. the exchange block's name and size
+    // QueryPerformanceCounter in microseconds when the handler was entered
+    // and when it returned.
+    int64_t enteredUs = 0;
+    int64_t returnedUs = 0;
 };
 
 struct ControlRecord {
@@ -173,6 +187,12 @@ struct HostState {
     // (under Wine: a cross-process message with more data than the server
     // passes, about 2 MiB of text; its sender gets 0 with error 5).
     int32_t lostMessages = 0;
+    // Microseconds spent inside the handlers of the interface's messages,
+    // Wine's own WM_GETTEXT included, logged or not.
+    int64_t handlerUs = 0;
+    // Repaints of the panes and the microseconds they took.
+    int32_t paints = 0;
+    int64_t paintUs = 0;
     std::vector<LogEntry> log;
     std::vector<DialogRecord> dialogs;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "hostsim/DialogProbe_win32.h"
+#include "hostsim/HostProtocol.h"
 #include "hostsim/Screenshot_win32.h"
 
 namespace hostdriver {
@@ -86,7 +87,7 @@ BOOL CALLBACK findMainWindow(HWND window, LPARAM param)
     GetClassNameA(window, name, sizeof name);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == f->pid && std::string(name) == "TTeraPadMainForm") {
+    if (pid == f->pid && std::string(name) == hostprotocol::mainWindowClass) {
         f->found = window;
         return FALSE;
     }
@@ -246,7 +247,7 @@ HWND Session::pane(int index) const
 {
     HWND found = nullptr;
     for (int i = 0; i <= index; ++i) {
-        found = FindWindowExA(main_, found, "TEditor", nullptr);
+        found = FindWindowExA(main_, found, hostprotocol::paneClass, nullptr);
         if (!found)
             return nullptr;
     }
@@ -341,7 +342,7 @@ HostState Session::state()
     if (!main_ || finished_)
         return HostState();
     DWORD_PTR reply = 0;
-    if (!SendMessageTimeoutA(main_, controlMessage("QuenwickHostsimDump"), 0, 0, SMTO_NORMAL, 5000,
+    if (!SendMessageTimeoutA(main_, controlMessage(hostsim::dumpMessageName), 0, 0, SMTO_NORMAL, 5000,
                              &reply) ||
         !reply)
         return HostState();
@@ -352,7 +353,7 @@ void Session::clearLog()
 {
     DWORD_PTR reply = 0;
     if (main_)
-        SendMessageTimeoutA(main_, controlMessage("QuenwickHostsimClearLog"), 0, 0, SMTO_NORMAL, 5000,
+        SendMessageTimeoutA(main_, controlMessage(hostsim::clearLogMessageName), 0, 0, SMTO_NORMAL, 5000,
                             &reply);
 }
 
@@ -363,7 +364,7 @@ HostState Session::finish()
     if (!finished_) {
         finished_ = true;
         if (main_)
-            PostMessageA(main_, controlMessage("QuenwickHostsimFinish"), 0, 0);
+            PostMessageA(main_, controlMessage(hostsim::finishMessageName), 0, 0);
         if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
             TerminateProcess(process_.hProcess, 1);
             WaitForSingleObject(process_.hProcess, 5000);

@@ -226,6 +226,8 @@ TEST(ToolVersion, VersionBlock)
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00000004u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00000004u);
+    // The tool runs on the Windows 95 family too, not on NT alone.
+    EXPECT_EQ(fixed->dwFileOS, DWORD(VOS__WINDOWS32));
 }
 
 TEST_F(ToolResources, ManifestAsksForCommonControls6)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hostsim/DialogProbe_win32.h"
+#include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 #include "tests/e2e/ReferenceConversion.h"
 
@@ -45,10 +46,6 @@ std::string utf8(const std::string& bytes)
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, &out[0], m, nullptr, nullptr);
     return out;
 }
-
-const UINT msgSelectionMode = 0x8195;
-const UINT msgExchangeGet = 0x819A;
-const UINT msgExchangePut = 0x819B;
 
 // What the conversion must have done to the text it worked on.
 enum class Outcome { untouched, insideQuotes, everywhere };
@@ -225,7 +222,7 @@ TEST_P(ToolRunsAgainstTheHost, Scenario)
     if (c.outcome == Outcome::untouched) {
         EXPECT_EQ(pane.start(), selStart);
         EXPECT_EQ(pane.end(), selEnd);
-        EXPECT_EQ(st.count(EM_REPLACESEL) + st.count(msgExchangePut), 0u) << "written back";
+        EXPECT_EQ(st.count(EM_REPLACESEL) + st.count(hostprotocol::exchangePutMessage), 0u) << "written back";
     } else if (selection) {
         EXPECT_EQ(pane.start(), selStart);
         EXPECT_EQ(pane.end(), selStart + int32_t(converted.size()));
@@ -289,9 +286,9 @@ TEST_P(TransferPaths, SelectionConvertedOnEveryPath)
     EXPECT_EQ(st.text, sc.text.substr(0, start) + part + sc.text.substr(end));
     EXPECT_EQ(st.pane[active].start(), start);
     EXPECT_EQ(st.pane[active].end(), start + int32_t(part.size()));
-    EXPECT_EQ(st.count(msgSelectionMode) > 0, p.selectionMessage);
-    EXPECT_EQ(st.count(msgExchangeGet) > 0, p.exchange);
-    EXPECT_EQ(st.count(msgExchangePut) > 0, p.exchange);
+    EXPECT_EQ(st.count(hostprotocol::selectionModeMessage) > 0, p.selectionMessage);
+    EXPECT_EQ(st.count(hostprotocol::exchangeGetMessage) > 0, p.exchange);
+    EXPECT_EQ(st.count(hostprotocol::exchangePutMessage) > 0, p.exchange);
     EXPECT_EQ(st.count(EM_REPLACESEL) > 0, !p.exchange);
 }
 

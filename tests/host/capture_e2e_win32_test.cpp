@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/HostInterface.h"
+#include "hostsim/HostProtocol.h"
 #include "link_support_win32.h"
 
 namespace {
@@ -101,9 +101,9 @@ TEST(FindHostWindow, MainWindowOrItsHelperInFront)
 
 TEST(FindHostWindow, HelperInFrontWithoutMainWindow)
 {
-    OwnForeground helper(host::foregroundProxyClass);
+    OwnForeground helper(hostprotocol::foregroundClass);
     ASSERT_TRUE(helper.inFront());
-    ASSERT_EQ(FindWindowA(host::mainWindowClass, nullptr), nullptr);
+    ASSERT_EQ(FindWindowA(hostprotocol::mainWindowClass, nullptr), nullptr);
     const DWORD before = GetTickCount();
     HostLink link;
     EXPECT_LT(GetTickCount() - before, 1000u) << "no waiting";
@@ -160,8 +160,8 @@ TEST(Capture, WholeCaptureOfTheForegroundHost)
     EXPECT_EQ(std::memcmp(&link.activeView, &link.otherView, sizeof(PaneView)), 0);
     const HostState st = host.finish();
     ASSERT_TRUE(st.valid);
-    EXPECT_EQ(st.count(0x8192, "main"), 0u);
-    EXPECT_EQ(st.count(0x819A, "main"), 0u) << "no exchange during the capture";
+    EXPECT_EQ(st.count(hostprotocol::activePaneMessage, "main"), 0u);
+    EXPECT_EQ(st.count(hostprotocol::exchangeGetMessage, "main"), 0u) << "no exchange during the capture";
     link.activePane = link.otherPane = nullptr;
 }
 
@@ -317,7 +317,7 @@ TEST(Capture, TwoPanesAndTheActivePaneAnswer)
         EXPECT_EQ(link.otherView.selLength, other.selLength);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
-        EXPECT_EQ(st.count(0x8192, "main"), row.asked);
+        EXPECT_EQ(st.count(hostprotocol::activePaneMessage, "main"), row.asked);
         link.activePane = link.otherPane = nullptr;
     }
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostsim/HostProtocol.h"
+
 namespace {
 
 const char paneClass[] = "QuenwickFakePane";
@@ -89,13 +91,11 @@ LRESULT CALLBACK paneProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT exchange(FakeMain& main, bool put, WPARAM scope, LPARAM lParam)
 {
     if (main.exchange == FakeExchange::Off)
-        return DefWindowProcA(main.window, put ? 0x819B : 0x819A, scope, lParam);
+        return DefWindowProcA(main.window, put ? hostprotocol::exchangePutMessage : hostprotocol::exchangeGetMessage, scope, lParam);
     if (main.exchange == FakeExchange::Zero)
         return 0;
-    char name[64];
-    wsprintfA(name, "TeraPad_Map_%u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(main.window)));
-    main.blockName = name;
-    HANDLE block = OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, name);
+    main.blockName = hostprotocol::blockName(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(main.window)));
+    HANDLE block = OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, main.blockName.c_str());
     if (!block)
         return 0;
     char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0));
@@ -128,11 +128,11 @@ LRESULT CALLBACK mainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(window, msg, wParam, lParam);
     main->log.push_back({msg, wParam, lParam});
     switch (msg) {
-    case 0x8195:
+    case hostprotocol::selectionModeMessage:
         return main->selectionModeReply;
-    case 0x819A:
+    case hostprotocol::exchangeGetMessage:
         return exchange(*main, false, wParam, lParam);
-    case 0x819B:
+    case hostprotocol::exchangePutMessage:
         return exchange(*main, true, wParam, lParam);
     default:
         return DefWindowProcA(window, msg, wParam, lParam);

@@ -10,6 +10,7 @@
 
 #include "fake_host_win32.h"
 #include "host/HostLink_win32.h"
+#include "hostsim/HostProtocol.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(HostileHost, TextLengthThatSizesNoBuffer)
         main.log.clear();
         char* got = nullptr;
         EXPECT_FALSE(link.exchangeText(0, &got, 0)) << bad;
-        EXPECT_EQ(main.count(0x819A), 0u) << bad;
+        EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 0u) << bad;
         EXPECT_EQ(got, nullptr);
         main.exchange = FakeExchange::Off;
     }
@@ -85,7 +86,7 @@ TEST_F(HostileHost, SelectionLengthThatSizesNoBlock)
     pane.selEnd = 0xFFFFFFF0u;  // end minus start: -16
     char* got = nullptr;
     EXPECT_FALSE(link.exchangeText(0, &got, 1));
-    EXPECT_EQ(main.count(0x819A), 0u);
+    EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 0u);
 }
 
 TEST_F(HostileHost, GetTextCountsLargerThanAskedAreCut)
@@ -174,7 +175,7 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
     main.log.clear();
     got = nullptr;
     EXPECT_TRUE(link.exchangeText(0, &got, 0));
-    EXPECT_EQ(main.count(0x819A), 1u);
+    EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 1u);
 }
 
 TEST_F(HostileHost, HostWritingMoreThanTheText)

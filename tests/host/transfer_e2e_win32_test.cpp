@@ -3,6 +3,7 @@
 // message log as the evidence of what was sent.
 #include <windows.h>
 
+#include "hostsim/HostProtocol.h"
 #include "link_support_win32.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         EXPECT_EQ(link.querySelectionMode(), row.expected);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
-        EXPECT_EQ(st.count(0x8195, "main"), row.sent);
+        EXPECT_EQ(st.count(hostprotocol::selectionModeMessage, "main"), row.sent);
         link.activePane = link.otherPane = nullptr;
     }
 }
@@ -422,7 +423,7 @@ TEST_F(SharedMemory, WholeTextGet)
         }
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
-        const std::vector<LogEntry> asks = st.messages(0x819A, "main");
+        const std::vector<LogEntry> asks = st.messages(hostprotocol::exchangeGetMessage, "main");
         ASSERT_EQ(asks.size(), row.exchanges);
         for (const LogEntry& e : asks) {
             EXPECT_EQ(e.wParam, 0);
@@ -478,7 +479,7 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         EXPECT_EQ(HeapSize(link.heap, 0, text), row.expected.size() + 1);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
-        const std::vector<LogEntry> asks = st.messages(0x819A, "main");
+        const std::vector<LogEntry> asks = st.messages(hostprotocol::exchangeGetMessage, "main");
         ASSERT_EQ(asks.size(), 1u);
         EXPECT_EQ(asks[0].wParam, row.selection ? 1 : 0);
         if (row.size) {
@@ -527,7 +528,7 @@ TEST_F(SharedMemory, Put)
         ASSERT_TRUE(st.valid);
         const std::string expected = row.selection ? before.substr(0, 4) + row.text + before.substr(8) : row.text;
         EXPECT_TRUE(sameBytes(st.text, expected));
-        const std::vector<LogEntry> puts = st.messages(0x819B, "main");
+        const std::vector<LogEntry> puts = st.messages(hostprotocol::exchangePutMessage, "main");
         ASSERT_EQ(puts.size(), 1u);
         EXPECT_EQ(puts[0].wParam, row.selection ? 1 : 0);
         EXPECT_EQ(puts[0].lParam, static_cast<int32_t>(row.text.size()));
@@ -558,7 +559,7 @@ TEST_F(SharedMemory, LengthLieSizesNoBlock)
     EXPECT_EQ(link.readWholeText(), nullptr);
     const HostState st = host.finish();
     ASSERT_TRUE(st.valid);
-    EXPECT_EQ(st.count(0x819A, "main"), 0u);
+    EXPECT_EQ(st.count(hostprotocol::exchangeGetMessage, "main"), 0u);
     EXPECT_EQ(st.count(WM_GETTEXT, "pane1"), 0u);
     link.activePane = link.otherPane = nullptr;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/HostProtocol.h"
+
 namespace {
 
 int checkedAtEnd = 0;
@@ -42,9 +44,9 @@ HWND hostWindow()
     HWND w = GetForegroundWindow();
     char name[64] = {};
     GetClassNameA(w, name, sizeof name);
-    if (std::string(name) == "TTeraPadMainForm")
+    if (std::string(name) == hostprotocol::mainWindowClass)
         return w;
-    return FindWindowA("TTeraPadMainForm", nullptr);
+    return FindWindowA(hostprotocol::mainWindowClass, nullptr);
 }
 
 // Horizontally centred over the owner, at a third of the free height.
@@ -100,7 +102,7 @@ DWORD unownedBox()
 
 void talkToPane()
 {
-    HWND pane = FindWindowExA(hostWindow(), nullptr, "TEditor", nullptr);
+    HWND pane = FindWindowExA(hostWindow(), nullptr, hostprotocol::paneClass, nullptr);
     LRESULT length = SendMessageA(pane, WM_GETTEXTLENGTH, 0, 0);
     std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
     SendMessageA(pane, WM_GETTEXT, WPARAM(text.size()), LPARAM(&text[0]));

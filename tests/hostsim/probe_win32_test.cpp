@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
 using namespace hostdriver;
 
 namespace {
 
-const UINT msgActivePane = 0x8192;
-const UINT msgSelectionMode = 0x8195;
-const UINT msgExchangeGet = 0x819A;
-const UINT msgExchangePut = 0x819B;
 
 // Valid cp932 of exactly n bytes: double-byte characters with the trail byte
 // 0x5C, other double-byte characters, half-width kana, ASCII, backslashes and
@@ -49,19 +46,17 @@ std::string readText(HWND pane, size_t bufferSize)
 
 std::string blockName(HWND main)
 {
-    char name[64];
-    wsprintfA(name, "TeraPad_Map_%u", unsigned(UINT_PTR(main)));
-    return name;
+    return hostprotocol::blockName(uint32_t(UINT_PTR(main)));
 }
 
-// A block created the way the tool creates it: n + 257 bytes.
+// A block created the way the tool creates it: the text's size plus the slack.
 struct Block {
     HANDLE mapping = nullptr;
     char* view = nullptr;
     DWORD lastError = 0;
     Block(HWND main, size_t n)
     {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(n + 257),
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(n + hostprotocol::blockSlack),
                                      blockName(main).c_str());
         lastError = GetLastError();
         if (mapping)
@@ -252,6 +247,64 @@ TEST(Lines, LineIndexLineFromCharAndFirstVisibleLine)
             << "message " << std::hex << r.msg << " wParam " << std::dec << r.wParam;
 }
 
+// The line messages after edits in the middle, at the start and undone,
+// against the line starts counted in the text the state reports.
+TEST(Lines, LineMessagesFollowEdits)
+{
+    Session host(withText("one\r\ntwo\r\nthree\r\n", 5, 9));
+    ASSERT_TRUE(host.ready()) << host.error();
+    HWND pane = host.pane(0);
+    SendMessageA(pane, EM_REPLACESEL, 1, LPARAM("A\r\nB\r\nC"));
+    SendMessageA(pane, EM_SETSEL, 0, 4);
+    SendMessageA(pane, WM_CLEAR, 0, 0);
+    SendMessageA(pane, EM_SETSEL, 3, 3);
+    SendMessageA(pane, EM_REPLACESEL, 0, LPARAM("\n"));
+    SendMessageA(pane, EM_UNDO, 0, 0);  // the deletion comes back
+    const HostState st = host.state();
+    ASSERT_TRUE(st.valid);
+    std::vector<int32_t> starts{0};
+    for (size_t i = 0; i < st.text.size(); ++i)
+        if (st.text[i] == '\n')
+            starts.push_back(int32_t(i) + 1);
+    ASSERT_EQ(SendMessageA(pane, EM_GETLINECOUNT, 0, 0), LRESULT(starts.size())) << st.text;
+    for (size_t line = 0; line <= starts.size(); ++line)
+        EXPECT_EQ(SendMessageA(pane, EM_LINEINDEX, WPARAM(line), 0), line < starts.size() ? starts[line] : -1)
+            << "line " << line;
+    size_t line = 0;
+    for (int32_t pos = 0; pos <= int32_t(st.text.size()); ++pos) {
+        while (line + 1 < starts.size() && starts[line + 1] <= pos)
+            ++line;
+        EXPECT_EQ(SendMessageA(pane, EM_LINEFROMCHAR, WPARAM(pos), 0), LRESULT(line)) << "position " << pos;
+    }
+}
+
+// Each logged message carries the time its handler was entered and left;
+// the state adds up the time inside the handlers.
+TEST(Log, MessagesCarryTheirHandlerTimes)
+{
+    Session host(withText(sampleText(200000)));
+    ASSERT_TRUE(host.ready()) << host.error();
+    std::string buffer(200001, '\0');
+    for (int i = 0; i < 3; ++i) {
+        SendMessageA(host.pane(0), WM_GETTEXTLENGTH, 0, 0);
+        SendMessageA(host.pane(0), WM_GETTEXT, WPARAM(buffer.size()), LPARAM(&buffer[0]));
+    }
+    const HostState st = host.finish();
+    ASSERT_TRUE(st.valid);
+    ASSERT_EQ(st.log.size(), 6u);
+    int64_t inside = 0, last = 0;
+    for (const LogEntry& e : st.log) {
+        EXPECT_GT(e.enteredUs, 0);
+        EXPECT_GE(e.enteredUs, last) << "entries in the order received";
+        EXPECT_GE(e.returnedUs, e.enteredUs);
+        inside += e.returnedUs - e.enteredUs;
+        last = e.returnedUs;
+    }
+    // Wine's own WM_GETTEXT after each length is counted, not logged.
+    EXPECT_GE(st.handlerUs, inside);
+    EXPECT_LE(st.handlerUs, st.log.back().returnedUs - st.log.front().enteredUs);
+}
+
 TEST(Limits, GetTextCapNeverSplitsACharacterAndTheLengthStaysWhole)
 {
     std::string text;
@@ -366,7 +419,7 @@ TEST(PrivateMessages, ActivePaneReply)
         DWORD start = 0;
         SendMessageA(first, EM_GETSEL, WPARAM(&start), 0);
         EXPECT_EQ(start, 1u) << "the first pane in child order is pane 1";
-        LRESULT reply = SendMessageA(host.mainWindow(), msgActivePane, 0, 0);
+        LRESULT reply = SendMessageA(host.mainWindow(), hostprotocol::activePaneMessage, 0, 0);
         LRESULT expected = r.expectedPane == -1   ? 0
                            : r.expectedPane == -2 ? LRESULT(host.mainWindow())
                                                   : LRESULT(r.expectedPane ? second : first);
@@ -395,7 +448,7 @@ TEST(PrivateMessages, SelectionModeReply)
         sc.selModeOffered = r.offered;
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgSelectionMode, 0, 0), r.expected);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::selectionModeMessage, 0, 0), r.expected);
     }
 }
 
@@ -409,7 +462,7 @@ TEST(PrivateMessages, SelectionModeFollowsTheHostsActivePane)
     sc.pane[1] = {3, 6, 0};
     Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
-    EXPECT_EQ(SendMessageA(host.mainWindow(), msgSelectionMode, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::selectionModeMessage, 0, 0), 0);
 }
 
 // Bytes that are not valid cp932, which only the block carries unchanged.
@@ -432,13 +485,13 @@ TEST(Exchange, GetWritesTheWholeTextOrTheSelectionAtTheBlockStart)
                                        : text;
         Block block(host.mainWindow(), expected.size());
         ASSERT_NE(block.view, nullptr);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangeGet, r.scope, 0), 1);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, r.scope, 0), 1);
         EXPECT_TRUE(std::string(block.view, expected.size()) == expected) << "scope " << r.scope;
         EXPECT_EQ(block.view[expected.size()], '\0');
         HostState st = host.finish();
         EXPECT_TRUE(st.text == text);  // a get changes nothing
-        ASSERT_EQ(st.count(msgExchangeGet), 1u);
-        EXPECT_EQ(st.messages(msgExchangeGet)[0].note.find(blockName(host.mainWindow())), 0u);
+        ASSERT_EQ(st.count(hostprotocol::exchangeGetMessage), 1u);
+        EXPECT_EQ(st.messages(hostprotocol::exchangeGetMessage)[0].note.find(blockName(host.mainWindow())), 0u);
     }
 }
 
@@ -457,7 +510,7 @@ TEST(Exchange, PutReplacesTheWholeTextOrTheSelectionWithTheBlockBytes)
         Block block(host.mainWindow(), put.size());
         ASSERT_NE(block.view, nullptr);
         std::memcpy(block.view, put.data(), put.size());
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangePut, r.scope, LPARAM(put.size())), 1);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangePutMessage, r.scope, LPARAM(put.size())), 1);
         HostState st = host.finish();
         EXPECT_TRUE(st.text == r.expected) << "scope " << r.scope;
     }
@@ -473,9 +526,9 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
             ASSERT_TRUE(host.ready()) << host.error();
             Block block(host.mainWindow(), 10);
             std::memcpy(block.view, "abc", 3);
-            EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangeGet, 0, 0), 0);
+            EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 0);
             EXPECT_EQ(block.view[0], 'a');
-            EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangePut, 0, 3), 0);
+            EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangePutMessage, 0, 3), 0);
             EXPECT_EQ(host.finish().text, "0123456789");
         }
     }
@@ -486,7 +539,7 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         Block block(host.mainWindow(), 10);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangeGet, 0, 0), 1);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
         EXPECT_EQ(std::string(block.view, 12), "0123456789##");
     }
     {  // No block: the host answers 0.
@@ -494,7 +547,7 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
         sc.exchange = Exchange::Honest;
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangeGet, 0, 0), 0);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 0);
     }
     {  // A block that exists already and is smaller than asked.
         std::string text = sampleText(10000);
@@ -507,7 +560,7 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
         ASSERT_NE(block.view, nullptr);
         EXPECT_EQ(block.lastError, DWORD(ERROR_ALREADY_EXISTS));
         EXPECT_EQ(block.size(), 4096u);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), msgExchangeGet, 0, 0), 1);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
         EXPECT_TRUE(std::string(block.view, 4096) == text.substr(0, 4096));
     }
 }
@@ -524,9 +577,9 @@ TEST(Windows, InformationWindowsExistAsTheScenarioSays)
         bool present;
         std::string text;
     } rows[] = {
-        {"TEdit", true, sc.tedit.text},
-        {"TTeraPadExeName", true, sc.exeName.text},
-        {"TTeraPadIniFilePath", false, ""},
+        {hostprotocol::editInfoClass, true, sc.tedit.text},
+        {hostprotocol::exeNameClass, true, sc.exeName.text},
+        {hostprotocol::iniFilePathClass, false, ""},
     };
     for (const Row& r : rows) {
         HWND w = FindWindowExA(host.mainWindow(), nullptr, r.className, nullptr);
@@ -537,7 +590,7 @@ TEST(Windows, InformationWindowsExistAsTheScenarioSays)
         EXPECT_EQ(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0), LRESULT(r.text.size())) << r.className;
         EXPECT_EQ(readText(w, 260), r.text) << r.className;
     }
-    EXPECT_EQ(FindWindowExA(host.mainWindow(), nullptr, "TEditor", nullptr), host.pane(0));
+    EXPECT_EQ(FindWindowExA(host.mainWindow(), nullptr, hostprotocol::paneClass, nullptr), host.pane(0));
 }
 
 TEST(Windows, LatePaneAndTheOniwndForeground)
@@ -562,8 +615,8 @@ TEST(Windows, LatePaneAndTheOniwndForeground)
         ASSERT_TRUE(host.ready()) << host.error();
         char name[64] = {};
         GetClassNameA(GetForegroundWindow(), name, sizeof name);
-        EXPECT_STREQ(name, "oniwnd0");
-        EXPECT_EQ(FindWindowA("TTeraPadMainForm", nullptr), host.mainWindow());
+        EXPECT_STREQ(name, hostprotocol::foregroundClass);
+        EXPECT_EQ(FindWindowA(hostprotocol::mainWindowClass, nullptr), host.mainWindow());
     }
     {
         Session host(withText("main"));

@@ -1,0 +1,140 @@
+// The conversion kernels and byte copies of quenwick.exe under Wine, built
+// as the exe has them (486 baseline, SSE2 behind the run-time check), on
+// 8 MiB of each text beside the C runtime's memcpy of the same buffer in the
+// same run. Prints JSON; every figure is the best of several passes.
+//
+// exe_kernel_bench KIND=FILE...
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/RenamedMemory.h"
+#include "convert/BackslashEscape.h"
+#include "convert/ConvertKernels.h"
+
+namespace {
+
+constexpr size_t kBytes = 8u << 20;
+
+double nowSeconds()
+{
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+// The shortest of at least 5 passes and 0.3 s of passes.
+double bestSeconds(const std::function<void()>& pass)
+{
+    double best = 1e30, spent = 0;
+    for (int k = 0; k < 5 || spent < 0.3; ++k) {
+        const double start = nowSeconds();
+        pass();
+        const double took = nowSeconds() - start;
+        spent += took;
+        best = took < best ? took : best;
+    }
+    return best;
+}
+
+using Copy = void* (*)(void*, const void*, size_t);
+using Fill = void* (*)(void*, int, size_t);
+
+// One routine in three builds: the C runtime's, the exe's, the exe's without SSE2.
+void measureCopies(const char* name, Copy crt, Copy tool, Copy word, unsigned char* to,
+                   const unsigned char* from, bool& first)
+{
+    double s[3];
+    const Copy copies[3] = {crt, tool, word};
+    for (int k = 0; k < 3; ++k)
+        s[k] = bestSeconds([&] { copies[k](to, from, kBytes); });
+    std::printf("%s    {\"routine\": \"%s\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"word_s\": %.6f}",
+                first ? "" : ",\n", name, s[0], s[1], s[2]);
+    first = false;
+}
+
+// Each kernel by name, and convertChunk, which chooses as the exe does.
+struct Contender {
+    const char* name;
+    ConvertKernel kernel;
+    bool chosen;
+};
+const Contender kContenders[] = {
+    {"swar", ConvertKernel::swar, false},
+    {"sse2", ConvertKernel::sse2, false},
+    {"chosen", ConvertKernel::swar, true},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: exe_kernel_bench KIND=FILE...\n");
+        return 2;
+    }
+    // The copies read and write zeroed, already touched pages.
+    std::vector<unsigned char> block(kBytes + 4096), out(convertChunkBound(kBytes));
+    std::vector<unsigned char> text;
+
+    std::printf("{\"bytes\": %zu, \"sse2\": %s,\n \"copies\": [\n", kBytes,
+                convertKernelAvailable(ConvertKernel::sse2) ? "true" : "false");
+    bool first = true;
+    measureCopies("memcpy", std::memcpy, tool_memcpy, word_memcpy, out.data(), block.data(), first);
+    // A move 4 KiB up and 4 KiB down inside one buffer.
+    measureCopies("memmove up", std::memmove, tool_memmove, word_memmove, block.data() + 4096,
+                  block.data(), first);
+    measureCopies("memmove down", std::memmove, tool_memmove, word_memmove, block.data(),
+                  block.data() + 4096, first);
+    double fill[3];
+    const Fill fills[3] = {std::memset, tool_memset, word_memset};
+    for (int k = 0; k < 3; ++k)
+        fill[k] = bestSeconds([&] { fills[k](out.data(), 0x5C, kBytes); });
+    std::printf(",\n    {\"routine\": \"memset\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"word_s\": %.6f}",
+                fill[0], fill[1], fill[2]);
+    std::printf("\n ],\n \"kernels\": [\n");
+    first = true;
+    for (int a = 1; a < argc; ++a) {
+        const char* eq = std::strchr(argv[a], '=');
+        if (!eq) {
+            std::fprintf(stderr, "exe_kernel_bench: %s is not KIND=FILE\n", argv[a]);
+            return 2;
+        }
+        const std::string kind(argv[a], static_cast<size_t>(eq - argv[a]));
+        std::ifstream in(eq + 1, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.size() < kBytes) {
+            std::fprintf(stderr, "exe_kernel_bench: %s holds less than 8 MiB\n", eq + 1);
+            return 2;
+        }
+        text.resize(kBytes);
+        const double memcpyS = bestSeconds([&] { std::memcpy(out.data(), text.data(), kBytes); });
+        for (bool outsideQuotes : {false, true}) {
+            for (const Contender& c : kContenders) {
+                if (!c.chosen && !convertKernelAvailable(c.kernel))
+                    continue;
+                const double s = bestSeconds([&] {
+                    ConvertState state;
+                    if (c.chosen)
+                        convertChunk(state, text.data(), kBytes, out.data(), outsideQuotes, true);
+                    else
+                        convertChunkWith(c.kernel, state, text.data(), kBytes, out.data(), outsideQuotes, true);
+                });
+                std::printf("%s    {\"kind\": \"%s\", \"mode\": \"%s\", \"kernel\": \"%s\", \"s\": %.6f, "
+                            "\"memcpy_s\": %.6f}",
+                            first ? "" : ",\n", kind.c_str(), outsideQuotes ? "everywhere" : "quotes", c.name,
+                            s, memcpyS);
+                first = false;
+            }
+        }
+    }
+    std::printf("\n ]}\n");
+    return 0;
+}
