@@ -54,11 +54,6 @@ private:
     int fd_;
 };
 
-std::string errorText(int error)
-{
-    return std::strerror(error);
-}
-
 // Reads a descriptor through a buffer of its own, from where it stands.
 class DescriptorSource : public ByteSource {
 public:
@@ -395,7 +390,7 @@ public:
             std::string name = temporaryPattern(folder_);
             temporary_.reset(mkostemp(&name[0], O_CLOEXEC));
             if (temporary_.get() < 0) {
-                problem = "cannot create a temporary file in " + folder_ + ": " + errorText(errno);
+                problem = "cannot create a temporary file in " + folder_ + ": " + describeError(errno);
                 return nullptr;
             }
             named_ = name;
@@ -418,25 +413,25 @@ public:
     {
         SystemError error = 0;
         if (!sink_->finish(error)) {
-            problem = "cannot write " + temporaryName() + ": " + errorText(error);
+            problem = "cannot write " + temporaryName() + ": " + describeError(error);
             return false;
         }
         if (!takeOverMetadata(problem))
             return false;
         if (fsync(temporary_.get()) != 0) {
-            problem = "cannot flush " + temporaryName() + ": " + errorText(errno);
+            problem = "cannot flush " + temporaryName() + ": " + describeError(errno);
             return false;
         }
         if (named_.empty() && !giveName(problem))
             return false;
         if (!temporary_.close(error)) {
-            problem = "cannot write " + temporaryName() + ": " + errorText(error);
+            problem = "cannot write " + temporaryName() + ": " + describeError(error);
             return false;
         }
         {
             const SignalsHeld held;
             if (rename(named_.c_str(), target_.c_str()) != 0) {
-                problem = "cannot replace the file: " + errorText(errno);
+                problem = "cannot replace the file: " + describeError(errno);
                 return false;
             }
             placed_ = true;
@@ -462,20 +457,20 @@ private:
                      errno, problem))
             return false;
         if (fchmod(fd, info_.st_mode & 07777) != 0) {
-            problem = "cannot set the permissions of " + temporaryName() + ": " + errorText(errno);
+            problem = "cannot set the permissions of " + temporaryName() + ": " + describeError(errno);
             return false;
         }
         std::string names;
         SystemError error = 0;
         if (!listAttributes(file_.get(), names, error)) {
-            problem = "cannot list the extended attributes: " + errorText(error);
+            problem = "cannot list the extended attributes: " + describeError(error);
             return false;
         }
         for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1) {
             const char* name = &names[at];
             std::string value;
             if (!readAttribute(file_.get(), name, value, error)) {
-                problem = std::string("cannot read the extended attribute ") + name + ": " + errorText(error);
+                problem = std::string("cannot read the extended attribute ") + name + ": " + describeError(error);
                 return false;
             }
             if (fsetxattr(fd, name, value.data(), value.size(), 0) != 0 &&
@@ -484,7 +479,7 @@ private:
         }
         struct stat now;
         if (fstat(fd, &now) != 0) {
-            problem = "cannot check " + temporaryName() + ": " + errorText(errno);
+            problem = "cannot check " + temporaryName() + ": " + describeError(errno);
             return false;
         }
         if ((now.st_mode & 07777) != (info_.st_mode & 07777)) {
@@ -501,7 +496,7 @@ private:
     // Whether losing what could not be kept is allowed; notes it if so.
     bool mayDrop(const std::string& what, int error, std::string& problem)
     {
-        const std::string why = error ? what + " (" + errorText(error) + ")" : what;
+        const std::string why = error ? what + " (" + describeError(error) + ")" : what;
         if (!mayDropAttributes_) {
             problem = "cannot keep " + why + "; --drop-attributes rewrites it without";
             return false;
@@ -531,7 +526,7 @@ private:
             if (errno != EEXIST)
                 break;
         }
-        problem = "cannot name the temporary file in " + folder_ + ": " + errorText(errno);
+        problem = "cannot name the temporary file in " + folder_ + ": " + describeError(errno);
         return false;
     }
 
@@ -602,7 +597,7 @@ ByteSink& standardOutput()
 
 std::string describeError(SystemError error)
 {
-    return errorText(error);
+    return std::strerror(error);
 }
 
 std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAttributes,
@@ -611,7 +606,7 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
     const char* const notRegular = "not a regular file; only regular files can be rewritten in place";
     char* resolved = realpath(name.c_str(), nullptr);
     if (!resolved) {
-        problem = errorText(errno);
+        problem = describeError(errno);
         return nullptr;
     }
     std::string target = resolved;
@@ -621,7 +616,7 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
     // it would take data that nothing could give back.
     struct stat info;
     if (stat(target.c_str(), &info) != 0) {
-        problem = errorText(errno);
+        problem = describeError(errno);
         return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -631,7 +626,7 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
     Descriptor in(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened;
     if (in.get() < 0 || fstat(in.get(), &opened) != 0) {
-        problem = errorText(errno);
+        problem = describeError(errno);
         return nullptr;
     }
     // It may have been swapped for something else in between.

@@ -260,10 +260,9 @@ bool writesInto(pid_t pid, const std::string& folder, const std::string& origina
 // and without them.
 TEST_F(FilterTest, SignalDuringRewriteLeavesNothing)
 {
-    std::string text;
-    text.reserve(96 << 20);
+    std::string text = "'\x95\x5C' abcdefghijklmnopqrstuvwxyz\n";
     while (text.size() < (96u << 20))
-        text += "'\x95\x5C' abcdefghijklmnopqrstuvwxyz\n";
+        text += text;
     const std::string large = file("large.txt", text);
     for (bool unnamed : {true, false}) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -275,12 +274,17 @@ TEST_F(FilterTest, SignalDuringRewriteLeavesNothing)
                 execl(QUENWICK_FILTER, QUENWICK_FILTER, "-i", large.c_str(), nullptr);
                 _exit(127);
             }
+            // Until the copy is open, or the filter has ended without one.
             bool seen = false;
-            for (int k = 0; k < 200000 && !seen; ++k)
-                seen = writesInto(pid, dir, large);
-            kill(pid, signal);
             int status = 0;
-            waitpid(pid, &status, 0);
+            pid_t ended = 0;
+            while (!seen && ended == 0) {
+                seen = writesInto(pid, dir, large);
+                ended = waitpid(pid, &status, WNOHANG);
+            }
+            kill(pid, signal);
+            if (ended == 0)
+                waitpid(pid, &status, 0);
             EXPECT_TRUE(seen);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
             EXPECT_TRUE(readBytes(large) == text);
