@@ -45,10 +45,13 @@ demo: setup
 clean:
 	rm -rf $(B)
 
-# Long fuzzing runs (minutes per target), outside the test run.
-fuzz: $(B)/fuzz/CMakeCache.txt
+# Long fuzzing runs (minutes per target), outside the test run, then the
+# soak of the whole tool with hundreds of random hosts and texts of MiBs.
+SOAK_COUNT ?= 400
+fuzz: $(B)/fuzz/CMakeCache.txt $(B)/win32/CMakeCache.txt
 	@cmake --build $(B)/fuzz -j $(JOBS) --target fuzzers
 	@scripts/fuzz-long $(B)/fuzz
+	@QW_SOAK_COUNT=$(SOAK_COUNT) QW_SOAK_MAX_BYTES=3145728 scripts/win32-test $(B)/win32 -R '^soak_test$$' --output-on-failure
 
 bench:
 	@scripts/bench

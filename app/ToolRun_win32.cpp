@@ -2,13 +2,15 @@
 // back and release, in that fixed order.
 #include "app/ToolRun_win32.h"
 
-namespace {
+#include "cmdline/switches_win32.h"
+#include "convert/escape_win32.h"
+#include "res/Caption.h"
 
-const char caption[] = "Quenwick";
+namespace {
 
 void showError(HWND owner, const char* text)
 {
-    MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR);
+    MessageBoxA(owner, text, toolCaption, MB_OK | MB_ICONERROR);
 }
 
 // Every failure returns -1 from here; the ToolRun is released by the caller
@@ -32,11 +34,37 @@ int runSteps(ToolRun& run, HINSTANCE instance)
     // On failure the conversion has shown its own message.
     if (!run.escapeTrailBackslashes(text))
         return -1;
-    run.writeBack(text);
+    if (!run.writeBack(text)) {
+        showError(run.link.mainWindow, "テキストの書き戻しに失敗しました。");
+        return -1;
+    }
     return 0;
 }
 
 } // namespace
+
+bool ToolRun::escapeTrailBackslashes(char*& text)
+{
+    return escapeTextOnHeap(link.heap, link.mainWindow, processOutOfQuote != 0, text);
+}
+
+bool ToolRun::parseSwitches()
+{
+    const SwitchChoice choice = readSwitchesShowingErrors(message, link.mainWindow, args.count, args.items);
+    showDialog = choice.showDialog;
+    processOutOfQuote = choice.processOutOfQuote;
+    return true;
+}
+
+void ToolRun::reportBadArgument(int k)
+{
+    showBadArgument(message, link.mainWindow, args.count, args.items, k);
+}
+
+INT_PTR ToolRun::runSettingsDialog(HINSTANCE instance)
+{
+    return showSettingsDialog(instance, link.mainWindow, this);
+}
 
 char* ToolRun::fetchText()
 {
@@ -46,15 +74,14 @@ char* ToolRun::fetchText()
     return selectionMode ? link.readSelection() : link.readWholeText();
 }
 
-void ToolRun::writeBack(char* text)
+bool ToolRun::writeBack(char* text)
 {
-    if (selectionMode) {
-        // The host leaves the new text selected.
-        link.replaceSelection(text);
-        return;
-    }
-    link.replaceWholeText(text);
+    // The host leaves the new text selected.
+    if (selectionMode)
+        return link.replaceSelection(text);
+    const bool written = link.replaceWholeText(text);
     link.setCaret(0, 0);
+    return written;
 }
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)

@@ -1,12 +1,14 @@
 // The state of one run of the tool, from the capture to the release. The
 // member order is the order of construction: the host capture first, then
-// the command line.
+// the command line. Each operation is a short call into the subsystem that
+// does the work, with the run's own fields as its arguments.
 #pragma once
 
 #include <windows.h>
 
 #include "cmdline/ArgList_win32.h"
 #include "host/HostLink_win32.h"
+#include "settings/SettingsDialog_win32.h"
 
 class ToolRun {
 public:
@@ -32,11 +34,17 @@ public:
 
     // Settings dialog.
     INT_PTR runSettingsDialog(HINSTANCE instance);
-    INT_PTR onSettingsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Called by the dialog's procedure, which lives below app/; kept inline
+    // so the settings library needs nothing of app/ to link.
+    INT_PTR onSettingsMessage(HWND window, UINT code, WPARAM wParam, LPARAM lParam)
+    {
+        (void)lParam;
+        return answerSettingsMessage(window, code, wParam, link.mainWindow, processOutOfQuote);
+    }
 
-    // Fetch and write back.
+    // Fetch and write back; false when the host did not take the whole text.
     char* fetchText();
-    void writeBack(char* text);
+    bool writeBack(char* text);
 };
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

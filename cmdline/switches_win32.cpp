@@ -1,32 +1,37 @@
-// The switches of one run: the decision comes from the portable reader, and
-// every unreadable argument is shown at once in its own message box, owned by
-// the host main window.
-#include "app/ToolRun_win32.h"
-#include "cmdline/switches.h"
+// The switches of one run on Win32: the decision comes from the portable
+// reader, and each unreadable argument is shown the moment it is found.
+#include "cmdline/switches_win32.h"
+
+#include "res/Caption.h"
 
 namespace {
 
-void showBadArgument(void* context, int k)
+// Where the reports of one reading go.
+struct ReportTarget {
+    char* message;
+    HWND owner;
+    int count;
+    const char* const* items;
+};
+
+void showReport(void* context, int k)
 {
-    static_cast<ToolRun*>(context)->reportBadArgument(k);
+    const ReportTarget& target = *static_cast<const ReportTarget*>(context);
+    showBadArgument(target.message, target.owner, target.count, target.items, k);
 }
 
 } // namespace
 
-bool ToolRun::parseSwitches()
+void showBadArgument(char* message, HWND owner, int count, const char* const* items, int k)
 {
-    const SwitchChoice choice = readSwitches(args.count, args.items, showBadArgument, this);
-    showDialog = choice.showDialog;
-    processOutOfQuote = choice.processOutOfQuote;
-    return true;
+    if (k < 0 || k >= count)
+        return;
+    wsprintfA(message, "%d 番目の引数が認識できません： '%s'", k, items[k]);
+    MessageBoxA(owner, message, toolCaption, MB_OK | MB_ICONERROR);
 }
 
-// wsprintfA stops at 1,024 bytes, so even the longest command line fits the
-// message buffer; a long argument is cut short in the box.
-void ToolRun::reportBadArgument(int k)
+SwitchChoice readSwitchesShowingErrors(char* message, HWND owner, int count, const char* const* items)
 {
-    if (k < 0 || k >= args.count)
-        return;
-    wsprintfA(message, "%d 番目の引数が認識できません： '%s'", k, args.items[k]);
-    MessageBoxA(link.mainWindow, message, "Quenwick", MB_OK | MB_ICONERROR);
+    ReportTarget target = {message, owner, count, items};
+    return readSwitches(count, items, showReport, &target);
 }

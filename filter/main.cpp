@@ -15,7 +15,7 @@
 namespace {
 
 const char kProgram[] = "quenwick-filter";
-const char kVersion[] = "0.04";
+const char kVersion[] = QUENWICK_VERSION;
 
 const char kUsage[] =
     "Usage: quenwick-filter [OPTION]... [FILE]...\n"

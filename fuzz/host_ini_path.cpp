@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exe = rest.substr(split + 1);
     }
     const host::HostIniProbes probes = {&world, exists, profile, userName, allocate, release};
-    const char* result = host::resolveHostIniPath(probes, exe.c_str());
+    const char* result = host::composeHostIniPath(probes, exe.c_str());
     if (!result)
         std::abort();
     const size_t n = std::strlen(result);

@@ -29,6 +29,9 @@ public:
     HostVersion version;
     HWND activePane;
     HWND otherPane;
+    // From here to otherView: set by the capture and read by nothing after
+    // it. firstPane and secondPane choose the two panes above, hostExePath
+    // leads to the version; the rest records what the host showed.
     HWND firstPane;
     HWND secondPane;
     const char* hiddenEditText;
@@ -67,11 +70,13 @@ public:
     LONG textLength();
 
     // Text transfer; each offers its job to the shared-memory exchange first.
+    // A read gives null and a write false when the pane did not take or give
+    // the whole text.
     LONG querySelectionMode();
     char* readWholeText();
     char* readSelection();
-    void replaceWholeText(const char* text);
-    void replaceSelection(const char* text);
+    bool replaceWholeText(const char* text);
+    bool replaceSelection(const char* text);
 
     // The shared-memory exchange with recent hosts.
     bool exchangeText(BYTE put, char** text, DWORD scope);
@@ -81,15 +86,11 @@ public:
     static constexpr int blockNameSize = 32;
     static void formatBlockName(HWND window, char* name);
 
-    // The same reads, also telling how many bytes the buffer holds before
-    // its terminating NUL (the text may contain NUL bytes of its own when it
-    // came through the block).
-    char* readWholeText(DWORD* readLength);
+    // The same exchange, also telling how many bytes a get's buffer holds
+    // before its terminating NUL (the block may hold NUL bytes of its own).
     bool exchangeText(BYTE put, char** text, DWORD scope, DWORD* length);
 
 private:
     HWND pane(BYTE onOther) const { return onOther ? otherPane : activePane; }
-    DWORD readPiece(char* into, DWORD ask);
-    void insertPiece(const char* text, DWORD available, BYTE onOther, char*& scratch);
     PaneView viewOf(BYTE onOther);
 };

@@ -111,7 +111,7 @@ unsigned parseHostVersion(const char* text)
     return fields[0] << 24 | fields[1] << 16 | fields[2] << 8 | fields[3];
 }
 
-const char* resolveHostIniPath(const HostIniProbes& probes, const char* exePath)
+const char* composeHostIniPath(const HostIniProbes& probes, const char* exePath)
 {
     if (!exePath)
         exePath = "";

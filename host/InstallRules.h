@@ -46,12 +46,12 @@ struct HostIniProbes {
     void (*release)(void* context, char* block);
 };
 
-// The host's settings file for the executable exePath: the per-user file
-// when the host is set up for one, else the executable's own name ending in
-// "ini". The result is a block from probes.allocate, or the constant
+// The host's settings file for the executable exePath, composed from what
+// the probes report: the per-user file when the host is set up for one, else
+// the executable's own name ending in "ini". The result is a block from probes.allocate, or the constant
 // "TeraPad.ini" when no block can be had or the default path would not fit
 // its buffer. A composed path that does not fit is never cut: the rule goes
 // on as if that file were missing.
-const char* resolveHostIniPath(const HostIniProbes& probes, const char* exePath);
+const char* composeHostIniPath(const HostIniProbes& probes, const char* exePath);
 
 }  // namespace host

@@ -7,9 +7,6 @@
 
 #include "host/InstallRules.h"
 
-using host::findFileNamePart;
-using host::parseHostVersion;
-
 // The executable path of the process that owns window, into buffer (size
 // bytes, NUL-terminated on success). psapi on the NT family, the tool-help
 // functions on the 95 family; false when neither can say.
@@ -18,30 +15,31 @@ bool getWindowProcessPath(HWND window, char* buffer, DWORD size);
 // An existing file that is not a directory.
 bool isExistingFile(const char* path);
 
-// The host's settings file for exePath: a block of heap, or the constant
+// The host's settings file for exePath, looked up in the real files and the
+// user's name by host::composeHostIniPath: a block of heap, or the constant
 // "TeraPad.ini".
 const char* resolveHostIniPath(HANDLE heap, const char* exePath);
-
-// The names a FileVersionReader can be asked for by number.
-enum VersionString {
-    Comments,
-    CompanyName,
-    FileDescription,
-    FileVersion,
-    InternalName,
-    LegalCopyright,
-    LegalTrademarks,
-    OriginalFilename,
-    PrivateBuild,
-    ProductName,
-    ProductVersion,
-    SpecialBuild,
-};
 
 // Reads named strings from one file's version resource. Everything it hands
 // out lives on its private heap until release (or the destructor).
 class FileVersionReader {
 public:
+    // The names getString can be asked for by number.
+    enum VersionString {
+        Comments,
+        CompanyName,
+        FileDescription,
+        FileVersion,
+        InternalName,
+        LegalCopyright,
+        LegalTrademarks,
+        OriginalFilename,
+        PrivateBuild,
+        ProductName,
+        ProductVersion,
+        SpecialBuild,
+    };
+
     HANDLE heap;
     char* path;
     void* data;

@@ -112,7 +112,7 @@ void HostLink::attach(HWND window)
 
     {
         FileVersionReader reader(hostExePath);
-        version = parseHostVersion(reader.getString(FileVersion));
+        version = host::parseHostVersion(reader.getString(FileVersionReader::FileVersion));
     }
 
     firstPane = FindWindowExA(mainWindow, nullptr, host::editorPaneClass, nullptr);

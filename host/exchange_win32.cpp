@@ -1,5 +1,7 @@
 // The shared-memory exchange with hosts that offer it: one named block and
-// one private message move a whole text or a selection in one piece.
+// one private message move a whole text or a selection in one piece. The
+// block and its views are closed by their owners on every way out.
+#include "host/Handles_win32.h"
 #include "host/HostInterface.h"
 #include "host/HostLink_win32.h"
 
@@ -31,55 +33,42 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
     char name[blockNameSize];
     formatBlockName(mainWindow, name);
     SetLastError(ERROR_SUCCESS);
-    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      n + host::blockSlack, name);
-    if (!block)
+    const MappingHandle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                 n + host::blockSlack, name));
+    if (!block.opened())
         return false;
     // Someone else's block of that name may be smaller than ours and is not
     // ours to fill: the text goes the message way instead.
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(block);
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
         return false;
-    }
 
     if (put) {
-        char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 0));
-        if (!view) {
-            CloseHandle(block);
+        // The view is gone again before the host opens the block.
+        const MappedView view(block, FILE_MAP_WRITE);
+        if (!view.bytes())
             return false;
-        }
         const char* from = *text;
         for (DWORD i = 0; i <= n; ++i)
-            view[i] = from[i];
-        UnmapViewOfFile(view);
+            view.bytes()[i] = from[i];
     }
 
     const LRESULT reply = SendMessageA(mainWindow, put ? host::putTextMessage : host::getTextMessage,
                                        scope, put ? static_cast<LPARAM>(n) : 0);
-    if (!reply) {
-        CloseHandle(block);
+    if (!reply)
         return false;
-    }
-    if (put) {
-        CloseHandle(block);
+    if (put)
         return true;
-    }
 
     char* buffer = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, n + 1));
-    if (!buffer) {
-        CloseHandle(block);
+    if (!buffer)
         return false;
-    }
-    const char* view = static_cast<const char*>(MapViewOfFile(block, FILE_MAP_READ, 0, 0, 0));
-    if (!view) {
+    const MappedView view(block, FILE_MAP_READ);
+    if (!view.bytes()) {
         HeapFree(heap, 0, buffer);
-        CloseHandle(block);
         return false;
     }
     for (DWORD i = 0; i < n; ++i)
-        buffer[i] = view[i];
-    UnmapViewOfFile(view);
-    CloseHandle(block);
+        buffer[i] = view.bytes()[i];
     *text = buffer;
     *length = n;
     return true;

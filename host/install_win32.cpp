@@ -1,11 +1,13 @@
 // The host's installation details on Win32. The functions that older systems
 // lack (psapi, the tool-help functions, version.dll) are looked up by name at
 // run time and kept in process-wide tables; a failed lookup is tried again
-// at the next call.
+// at the next call. The libraries stay loaded for the life of the process,
+// since the tables point into them.
 #include "host/Install_win32.h"
 
 #include <tlhelp32.h>
 
+#include "host/Handles_win32.h"
 #include "host/HostInterface.h"
 
 namespace {
@@ -78,14 +80,14 @@ bool initialiseProcessLookup()
 
 bool snapshotProcessPath(DWORD processId, char* buffer, DWORD size)
 {
-    HANDLE snapshot = processLookup.createSnapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const SnapshotHandle snapshot(processLookup.createSnapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.opened())
         return false;
     bool found = false;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = processLookup.processFirst(snapshot, &entry); more;
-         more = processLookup.processNext(snapshot, &entry)) {
+    for (BOOL more = processLookup.processFirst(snapshot.get(), &entry); more;
+         more = processLookup.processNext(snapshot.get(), &entry)) {
         if (entry.th32ProcessID == processId) {
             // Copied like strncpy, but a name that fills the whole buffer
             // would be cut: that is no answer.
@@ -99,25 +101,23 @@ bool snapshotProcessPath(DWORD processId, char* buffer, DWORD size)
         }
         entry.dwSize = sizeof entry;
     }
-    CloseHandle(snapshot);
     return found;
 }
 
 bool moduleProcessPath(DWORD processId, char* buffer, DWORD size)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-    if (!process)
+    const ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    if (!process.opened())
         return false;
     bool found = false;
     HMODULE module = nullptr;
     DWORD needed = 0;
-    if (processLookup.enumProcessModules(process, &module, sizeof module, &needed)) {
-        const DWORD got = processLookup.getModuleFileNameEx(process, module, buffer, size);
+    if (processLookup.enumProcessModules(process.get(), &module, sizeof module, &needed)) {
+        const DWORD got = processLookup.getModuleFileNameEx(process.get(), module, buffer, size);
         // A name that fills the buffer may have been cut (older systems
         // also drop the terminator): that is no answer.
         found = got != 0 && got + 1 < size && buffer[got] == 0;
     }
-    CloseHandle(process);
     return found;
 }
 
@@ -194,7 +194,7 @@ const char* resolveHostIniPath(HANDLE heap, const char* exePath)
     if (!heap)
         return host::fallbackIniName;
     const host::HostIniProbes probes = {heap, probeFile, readProfileInt, readUserName, allocateOn, releaseOn};
-    return host::resolveHostIniPath(probes, exePath);
+    return host::composeHostIniPath(probes, exePath);
 }
 
 FileVersionReader::FileVersionReader(const char* file)

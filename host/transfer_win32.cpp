@@ -1,27 +1,98 @@
-// Moving text between the tool and the host's editor panes with standard
-// edit-control messages. Every reply of the pane is outside input: lengths
-// and counts are checked before they size or place anything in a buffer.
-#include "convert/ShiftJis.h"
+// Moving text between the tool and the host's editor panes: the one-message
+// pane operations, and the transfer operations of the link, whose decisions
+// are the portable rules of host/TransferRules.h over these messages.
 #include "host/HostInterface.h"
 #include "host/HostLink_win32.h"
+#include "host/TransferRules.h"
 
 namespace {
-
-// Wine does not deliver an EM_REPLACESEL to another process once its text
-// is 2^20 UTF-16 characters or more (the call fails with access denied), so
-// a long write goes out in pieces of at most this many bytes. A cp932 byte
-// never makes more than one UTF-16 character, and the pane takes each piece
-// at the caret, where the write loops already hand it the rest.
-constexpr DWORD replacePieceLimit = 1u << 19;
 
 LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return SendMessageA(window, message, wParam, lParam);
 }
 
-LPARAM position(DWORD value)
+HostLink& linkOf(void* context)
 {
-    return static_cast<LPARAM>(static_cast<LONG>(value));
+    return *static_cast<HostLink*>(context);
+}
+
+BYTE selectorOf(host::PaneRole pane)
+{
+    return pane == host::PaneRole::other ? 1 : 0;
+}
+
+bool exchange(void* context, bool put, char** text, std::uint32_t scope, std::uint32_t* length)
+{
+    DWORD got = 0;
+    const bool done = linkOf(context).exchangeText(put ? 1 : 0, text, scope, &got);
+    *length = got;
+    return done;
+}
+
+std::int32_t selectionStart(void* context)
+{
+    return linkOf(context).selectionStart(0);
+}
+
+std::int32_t selectionLength(void* context)
+{
+    return linkOf(context).selectionLength(0);
+}
+
+std::int32_t textLength(void* context)
+{
+    return linkOf(context).textLength();
+}
+
+std::int32_t getText(void* context, char* into, std::uint32_t ask)
+{
+    return static_cast<std::int32_t>(
+        send(linkOf(context).otherPane, WM_GETTEXT, ask + 1, reinterpret_cast<LPARAM>(into)));
+}
+
+void selectRange(void* context, host::PaneRole pane, std::int32_t from, std::int32_t to)
+{
+    HostLink& link = linkOf(context);
+    send(pane == host::PaneRole::other ? link.otherPane : link.activePane, EM_SETSEL,
+         static_cast<WPARAM>(from), to);
+}
+
+void clear(void* context)
+{
+    linkOf(context).clearSelection(1);
+}
+
+void undo(void* context)
+{
+    linkOf(context).undo(1);
+}
+
+void insert(void* context, host::PaneRole pane, const char* text)
+{
+    linkOf(context).insertText(text, selectorOf(pane));
+}
+
+char* allocate(void* context, std::uint32_t size)
+{
+    HANDLE heap = linkOf(context).heap;
+    return heap ? static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size)) : nullptr;
+}
+
+char* shrink(void* context, char* block, std::uint32_t size)
+{
+    return static_cast<char*>(HeapReAlloc(linkOf(context).heap, HEAP_ZERO_MEMORY, block, size));
+}
+
+void release(void* context, char* block)
+{
+    HeapFree(linkOf(context).heap, 0, block);
+}
+
+host::PaneOps opsOf(HostLink& link)
+{
+    return {&link, exchange, selectionStart, selectionLength, textLength, getText, selectRange,
+            clear, undo, insert, allocate, shrink, release};
 }
 
 }  // namespace
@@ -39,35 +110,6 @@ void HostLink::undo(BYTE onOther)
 void HostLink::insertText(const char* text, BYTE onOther)
 {
     send(pane(onOther), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
-}
-
-// Hands the pane the text's first `available` bytes, or of a longer text
-// its leading whole characters up to replacePieceLimit bytes, copied into a
-// scratch block that the caller releases.
-void HostLink::insertPiece(const char* text, DWORD available, BYTE onOther, char*& scratch)
-{
-    if (available <= replacePieceLimit) {
-        insertText(text, onOther);
-        return;
-    }
-    if (!scratch)
-        scratch = static_cast<char*>(HeapAlloc(heap, 0, replacePieceLimit + 1));
-    if (!scratch) {
-        insertText(text, onOther);
-        return;
-    }
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    DWORD cut = 0;
-    for (;;) {
-        const DWORD step = isLeadByte(bytes[cut]) && isTrailByte(bytes[cut + 1]) ? 2 : 1;
-        if (cut + step > replacePieceLimit)
-            break;
-        cut += step;
-    }
-    for (DWORD i = 0; i < cut; ++i)
-        scratch[i] = text[i];
-    scratch[cut] = 0;
-    insertText(scratch, onOther);
 }
 
 LONG HostLink::currentLine(BYTE onOther)
@@ -126,147 +168,22 @@ LONG HostLink::querySelectionMode()
     return reply >= -1 && reply <= 1 ? reply : host::unknownSelectionMode;
 }
 
-// One WM_GETTEXT of at most ask bytes (and the NUL) from otherPane into the
-// buffer. A reply that claims more than was asked counts as what was asked;
-// a negative one as nothing.
-DWORD HostLink::readPiece(char* into, DWORD ask)
-{
-    const LONG got = static_cast<LONG>(send(otherPane, WM_GETTEXT, ask + 1, reinterpret_cast<LPARAM>(into)));
-    if (got < 0)
-        return 0;
-    return static_cast<DWORD>(got) > ask ? ask : static_cast<DWORD>(got);
-}
-
 char* HostLink::readWholeText()
 {
-    DWORD unused = 0;
-    return readWholeText(&unused);
-}
-
-char* HostLink::readWholeText(DWORD* readLength)
-{
-    *readLength = 0;
-    char* buffer = nullptr;
-    if (exchangeText(0, &buffer, 0, readLength))
-        return buffer;
-    if (!heap)
-        return nullptr;
-
-    const LONG selStart = selectionStart(0);
-    const LONG selLength = selectionLength(0);
-    const LONG measured = textLength();
-    // No text is longer than the address space; a negative length sizes
-    // nothing.
-    if (measured < 0)
-        return nullptr;
-    const DWORD length = static_cast<DWORD>(measured);
-    buffer = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, length + 1));
-    if (!buffer)
-        return nullptr;
-
-    // Pieces come from the start of the pane: each one read is deleted so
-    // the next follows it, and every deletion is undone at the end.
-    DWORD got = readPiece(buffer, length < host::maxPiece ? length : host::maxPiece);
-    DWORD pos = got;
-    DWORD deletions = 0;
-    while (pos < length && got != 0) {
-        send(otherPane, EM_SETSEL, 0, position(got));
-        clearSelection(1);
-        ++deletions;
-        const DWORD ask = got > length - pos ? length - pos : got;
-        got = readPiece(buffer + pos, ask);
-        pos += got;
-    }
-    buffer[pos] = 0;
-    *readLength = pos;
-    if (deletions == 0)
-        return buffer;
-
-    for (DWORD i = 0; i < deletions; ++i)
-        undo(1);
-    if (!usesTwoPanes())
-        send(otherPane, EM_SETSEL, static_cast<WPARAM>(selStart),
-             position(static_cast<DWORD>(selStart) + static_cast<DWORD>(selLength)));
-    return buffer;
+    return host::readWholeText(opsOf(*this));
 }
 
 char* HostLink::readSelection()
 {
-    char* buffer = nullptr;
-    DWORD unused = 0;
-    if (exchangeText(0, &buffer, 1, &unused))
-        return buffer;
-
-    const LONG selStart = selectionStart(0);
-    const LONG selLength = selectionLength(0);
-    DWORD readLength = 0;
-    buffer = readWholeText(&readLength);
-    if (!buffer)
-        return nullptr;
-
-    // Only the part of the measured selection that lies inside the text
-    // actually read: the pane may have changed between the measurements.
-    const LONGLONG from = selStart < 0 ? 0 : selStart;
-    LONGLONG to = static_cast<LONGLONG>(selStart) + (selLength < 0 ? 0 : selLength);
-    const DWORD start = from > readLength ? readLength : static_cast<DWORD>(from);
-    DWORD end = to > readLength ? readLength : to < start ? start : static_cast<DWORD>(to);
-    const DWORD count = end - start;
-    for (DWORD i = 0; i < count; ++i)
-        buffer[i] = buffer[start + i];
-    buffer[count] = 0;
-
-    void* shrunk = HeapReAlloc(heap, HEAP_ZERO_MEMORY, buffer, count + 1);
-    return shrunk ? static_cast<char*>(shrunk) : buffer;
+    return host::readSelection(opsOf(*this));
 }
 
-void HostLink::replaceWholeText(const char* text)
+bool HostLink::replaceWholeText(const char* text)
 {
-    char* given = const_cast<char*>(text);
-    DWORD unused = 0;
-    if (exchangeText(1, &given, 0, &unused))
-        return;
-
-    const DWORD length = static_cast<DWORD>(lstrlenA(text));
-    char* scratch = nullptr;
-    selectLine(-1, 1);
-    insertPiece(text, length, 1, scratch);
-    // The pane may take only a leading part per message and leave the caret
-    // after it: hand it the rest until it holds it all or takes no more.
-    DWORD n = static_cast<DWORD>(textLength());
-    DWORD grown = n;
-    while (n < length && grown != 0) {
-        insertPiece(text + n, length - n, 1, scratch);
-        const DWORD m = static_cast<DWORD>(textLength());
-        grown = m - n;
-        n = m;
-    }
-    if (scratch)
-        HeapFree(heap, 0, scratch);
+    return host::replaceWholeText(opsOf(*this), text);
 }
 
-void HostLink::replaceSelection(const char* text)
+bool HostLink::replaceSelection(const char* text)
 {
-    const LONG selStart = selectionStart(0);
-    const LONG selLength = selectionLength(0);
-    const DWORD length = static_cast<DWORD>(lstrlenA(text));
-
-    char* given = const_cast<char*>(text);
-    DWORD unused = 0;
-    if (!exchangeText(1, &given, 1, &unused)) {
-        const DWORD rest = static_cast<DWORD>(textLength()) - static_cast<DWORD>(selLength);
-        char* scratch = nullptr;
-        insertPiece(text, length, 0, scratch);
-        DWORD inserted = static_cast<DWORD>(textLength()) - rest;
-        DWORD grown = inserted;
-        while (inserted < length && grown != 0) {
-            insertPiece(text + inserted, length - inserted, 0, scratch);
-            const DWORD now = static_cast<DWORD>(textLength()) - rest;
-            grown = now - inserted;
-            inserted = now;
-        }
-        if (scratch)
-            HeapFree(heap, 0, scratch);
-    }
-    send(activePane, EM_SETSEL, static_cast<WPARAM>(selStart),
-         position(static_cast<DWORD>(selStart) + length));
+    return host::replaceSelection(opsOf(*this), text);
 }

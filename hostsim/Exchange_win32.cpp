@@ -77,6 +77,8 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
             block.data()[n] = 0;
     } else {
         std::string in(block.data(), std::min(size_t(DWORD(lParam)), size));
+        if (sim.scenario.exchange == Exchange::ShortPut)
+            in.resize(in.size() - std::min(in.size(), size_t(std::max(sim.scenario.exchangeExtra, 0))));
         if (wParam)
             doc.replaceSelection(p, in, false);
         else

@@ -27,6 +27,7 @@ const Name exchangeNames[] = {
     {"honest", int(Exchange::Honest)},
     {"zero", int(Exchange::Zero)},
     {"overwrite", int(Exchange::Overwrite)},
+    {"shortput", int(Exchange::ShortPut)},
 };
 
 template <size_t N>

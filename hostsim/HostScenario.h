@@ -41,6 +41,8 @@ enum class Exchange {
     Zero,       // answers 0 and touches nothing
     Overwrite,  // a get writes exchangeExtra more bytes than the text ('#'),
                 // as far as the block reaches; otherwise as Honest
+    ShortPut,   // a put takes exchangeExtra fewer bytes than it is given;
+                // otherwise as Honest
 };
 
 struct PaneSetup {

@@ -2,7 +2,14 @@
 // the tool, lets the user change it, and stores it again at OK.
 #include "settings/SettingsDialog_win32.h"
 
+// The one include from here up into app/. DialogBoxParamA hands the
+// procedure nothing but the value it was given, and the procedure has no
+// other way to reach the run whose option the dialog shows and sets: so the
+// run itself travels through lParam, and every message goes to its
+// onSettingsMessage. That operation is inline, so this library still links
+// without app/.
 #include "app/ToolRun_win32.h"
+#include "res/Caption.h"
 #include "res/ResourceIds.h"
 #include "settings/SettingsRules.h"
 
@@ -22,20 +29,20 @@ BYTE animationRunning;
 
 typedef BOOL(WINAPI* AnimateWindowFunction)(HWND, DWORD, DWORD);
 
-void initialise(ToolRun& run, HWND window)
+void initialise(HWND window, HWND owner, BYTE& processOutOfQuote)
 {
     HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_QUENWICK));
     SetClassLongA(window, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(icon)));
-    centerOverWindow(window, run.link.mainWindow, TRUE);
+    centerOverWindow(window, owner, TRUE);
 
     DWORD length = GetModuleFileNameA(nullptr, settingsFilePath, MAX_PATH);
     if (settingsPathFromModulePath(settingsFilePath, length, MAX_PATH)) {
         UINT stored = GetPrivateProfileIntA(settingsSection, settingsKey,
-                                            run.processOutOfQuote ? 1 : 0, settingsFilePath);
-        run.processOutOfQuote = stored != 0 ? 1 : 0;
+                                            processOutOfQuote ? 1 : 0, settingsFilePath);
+        processOutOfQuote = stored != 0 ? 1 : 0;
     }
     CheckDlgButton(window, IDC_PROCESS_OUT_OF_QUOTE,
-                   run.processOutOfQuote ? BST_CHECKED : BST_UNCHECKED);
+                   processOutOfQuote ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // The dialog shrinks away before EndDialog, which is where the modal loop
@@ -50,14 +57,14 @@ void hideAnimated(HWND window)
     animateIfAvailable(window, 120, AW_HIDE | AW_CENTER);
 }
 
-void accept(ToolRun& run, HWND window)
+void accept(HWND window, BYTE& processOutOfQuote)
 {
-    run.processOutOfQuote = IsDlgButtonChecked(window, IDC_PROCESS_OUT_OF_QUOTE) == BST_CHECKED ? 1 : 0;
+    processOutOfQuote = IsDlgButtonChecked(window, IDC_PROCESS_OUT_OF_QUOTE) == BST_CHECKED ? 1 : 0;
     // Without a path of our own there is no file to write; the choice still
     // applies to this run.
     if (settingsFilePath[0])
         WritePrivateProfileStringA(settingsSection, settingsKey,
-                                   run.processOutOfQuote ? "1" : "0", settingsFilePath);
+                                   processOutOfQuote ? "1" : "0", settingsFilePath);
     hideAnimated(window);
 }
 
@@ -110,12 +117,12 @@ INT_PTR CALLBACK settingsDialogProc(HWND window, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-INT_PTR ToolRun::onSettingsMessage(HWND window, UINT code, WPARAM wParam, LPARAM lParam)
+INT_PTR answerSettingsMessage(HWND window, UINT code, WPARAM wParam, HWND owner,
+                              BYTE& processOutOfQuote)
 {
-    (void)lParam;
     switch (code) {
     case WM_INITDIALOG:
-        initialise(*this, window);
+        initialise(window, owner, processOutOfQuote);
         return 0;
     case WM_SHOWWINDOW:
         animateIfAvailable(window, 120, AW_ACTIVATE | AW_CENTER);
@@ -126,7 +133,7 @@ INT_PTR ToolRun::onSettingsMessage(HWND window, UINT code, WPARAM wParam, LPARAM
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            accept(*this, window);
+            accept(window, processOutOfQuote);
             return 1;
         case IDCANCEL:
             SendMessageA(window, WM_CLOSE, 0, 0);
@@ -137,12 +144,12 @@ INT_PTR ToolRun::onSettingsMessage(HWND window, UINT code, WPARAM wParam, LPARAM
     return 0;
 }
 
-INT_PTR ToolRun::runSettingsDialog(HINSTANCE instance)
+INT_PTR showSettingsDialog(HINSTANCE instance, HWND owner, ToolRun* run)
 {
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), link.mainWindow,
-                                     settingsDialogProc, reinterpret_cast<LPARAM>(this));
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner,
+                                     settingsDialogProc, reinterpret_cast<LPARAM>(run));
     if (result == -1) {
-        MessageBoxA(link.mainWindow, "ダイアログの起動に失敗しました。", "Quenwick",
+        MessageBoxA(owner, "ダイアログの起動に失敗しました。", toolCaption,
                     MB_OK | MB_ICONINFORMATION);
         return 2;
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolRun_win32.h"
+#include "cmdline/switches_win32.h"
 #include "tests/support/BoxWatcher_win32.h"
 
 namespace {
@@ -27,25 +27,16 @@ std::string expectedMessage(int k, const std::string& item)
            item + "'";
 }
 
-// A ToolRun without a host whose arguments are the test's own; the list of
-// the process is put back before the run releases it.
+// The test's own arguments, a message buffer of the run's size and a window
+// that stands in for the host main window.
 class ReportFixture : public ::testing::Test {
 protected:
-    ReportFixture() : run(detached)
+    ReportFixture()
     {
         owner = CreateWindowExA(0, "STATIC", "Quenwick test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                 10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        run.link.mainWindow = owner;
-        savedCount = run.args.count;
-        savedItems = run.args.items;
     }
-    ~ReportFixture() override
-    {
-        run.args.count = savedCount;
-        run.args.items = savedItems;
-        run.link.mainWindow = nullptr;
-        DestroyWindow(owner);
-    }
+    ~ReportFixture() override { DestroyWindow(owner); }
 
     void useArguments(std::vector<std::string> arguments)
     {
@@ -54,9 +45,11 @@ protected:
         for (std::string& t : texts)
             items.push_back(&t[0]);
         items.push_back(nullptr);
-        run.args.count = static_cast<int>(texts.size());
-        run.args.items = items.data();
     }
+
+    int count() const { return static_cast<int>(texts.size()); }
+    void report(int k) { showBadArgument(message, owner, count(), items.data(), k); }
+    SwitchChoice readSwitches() { return readSwitchesShowingErrors(message, owner, count(), items.data()); }
 
     void expectErrorBox(const SeenBox& box, const std::string& text)
     {
@@ -68,12 +61,10 @@ protected:
         EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     }
 
-    ToolRun run;
+    char message[4096];
     HWND owner = nullptr;
-    int savedCount = 0;
-    char** savedItems = nullptr;
     std::vector<std::string> texts;
-    std::vector<char*> items;
+    std::vector<const char*> items;
 };
 
 TEST_F(ReportFixture, ShowsExactMessageForEachItem)
@@ -84,29 +75,28 @@ TEST_F(ReportFixture, ShowsExactMessageForEachItem)
         std::vector<SeenBox> seen;
         {
             BoxWatcher watcher;
-            run.reportBadArgument(k);
+            report(k);
             seen = watcher.seen();
         }
         const std::string expected = expectedMessage(k, texts[k]);
-        EXPECT_EQ(std::string(run.message), expected);
+        EXPECT_EQ(std::string(message), expected);
         ASSERT_EQ(seen.size(), 1u);
         expectErrorBox(seen[0], expected);
     }
 }
 
-TEST_F(ReportFixture, ParseSwitchesShowsEveryReportInOrder)
+TEST_F(ReportFixture, ReadingShowsEveryReportInOrder)
 {
     useArguments({"tool.exe", "/Xd", "", "y", "/O", "/"});
     std::vector<SeenBox> seen;
-    bool result = false;
+    SwitchChoice choice = {};
     {
         BoxWatcher watcher;
-        result = run.parseSwitches();
+        choice = readSwitches();
         seen = watcher.seen();
     }
-    EXPECT_TRUE(result);
-    EXPECT_EQ(run.showDialog, 1);
-    EXPECT_EQ(run.processOutOfQuote, 1);
+    EXPECT_EQ(choice.showDialog, 1);
+    EXPECT_EQ(choice.processOutOfQuote, 1);
     ASSERT_EQ(seen.size(), 3u);
     expectErrorBox(seen[0], expectedMessage(1, "/Xd"));
     expectErrorBox(seen[1], expectedMessage(3, "y"));
@@ -117,15 +107,16 @@ TEST_F(ReportFixture, ReadableSwitchesShowNothing)
 {
     useArguments({"tool.exe", "/O", "/d"});
     std::vector<SeenBox> seen;
+    SwitchChoice choice = {};
     {
         BoxWatcher watcher;
-        EXPECT_TRUE(run.parseSwitches());
+        choice = readSwitches();
         Sleep(200);
         seen = watcher.seen();
     }
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(run.showDialog, 0);
-    EXPECT_EQ(run.processOutOfQuote, 1);
+    EXPECT_EQ(choice.showDialog, 0);
+    EXPECT_EQ(choice.processOutOfQuote, 1);
 }
 
 // wsprintfA stops at 1,024 bytes: 1,023 of the message and its NUL. The rest
@@ -133,17 +124,17 @@ TEST_F(ReportFixture, ReadableSwitchesShowNothing)
 TEST_F(ReportFixture, LongArgumentIsCutToFit)
 {
     useArguments({"tool.exe", "q" + std::string(1999, 'x')});
-    std::memset(run.message, 'Z', sizeof run.message);
+    std::memset(message, 'Z', sizeof message);
     std::vector<SeenBox> seen;
     {
         BoxWatcher watcher;
-        run.reportBadArgument(1);
+        report(1);
         seen = watcher.seen();
     }
     const std::string cut = expectedMessage(1, texts[1]).substr(0, 1023);
-    EXPECT_EQ(std::string(run.message), cut);
-    for (size_t i = 1024; i < sizeof run.message; ++i)
-        ASSERT_EQ(run.message[i], 'Z') << i;
+    EXPECT_EQ(std::string(message), cut);
+    for (size_t i = 1024; i < sizeof message; ++i)
+        ASSERT_EQ(message[i], 'Z') << i;
     ASSERT_EQ(seen.size(), 1u);
     expectErrorBox(seen[0], cut);
 }

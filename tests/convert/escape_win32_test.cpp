@@ -1,6 +1,6 @@
 // The tool's conversion step on real Win32 heaps: the block is resized on
-// the link's heap, large texts convert, and a failed resize shows the one
-// memory message over the host window. A watcher thread reads and closes
+// its own heap, large texts convert, and a failed resize shows the one
+// memory message over the owner window. A watcher thread reads and closes
 // every message box, so no test waits on a box.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ToolRun_win32.h"
+#include "convert/escape_win32.h"
 #include "tests/convert/HexBytes.h"
 #include "tests/convert/ReferenceEscape.h"
 #include "tests/support/BoxWatcher_win32.h"
@@ -30,6 +30,23 @@ public:
 
 private:
     HWND window_;
+};
+
+// A private heap like the one every text of a run comes from.
+class PrivateHeap {
+public:
+    explicit PrivateHeap(SIZE_T initial = 0, SIZE_T maximum = 0) : heap_(HeapCreate(0, initial, maximum)) {}
+    ~PrivateHeap()
+    {
+        if (heap_)
+            HeapDestroy(heap_);
+    }
+    PrivateHeap(const PrivateHeap&) = delete;
+    PrivateHeap& operator=(const PrivateHeap&) = delete;
+    HANDLE get() const { return heap_; }
+
+private:
+    HANDLE heap_;
 };
 
 char* textOnHeap(HANDLE heap, const std::string& bytes)
@@ -59,66 +76,59 @@ const Row rows[] = {
     {"", true, ""},
 };
 
-TEST(EscapeTrailBackslashes, ConvertsInABlockOfTheLinksHeap)
+TEST(EscapeTextOnHeap, ConvertsInABlockOfItsHeap)
 {
     OwnerWindow owner;
     for (const Row& row : rows) {
-        ToolRun run(detached);
-        run.link.mainWindow = owner.get();
-        run.processOutOfQuote = row.outsideQuotes ? 1 : 0;
+        PrivateHeap heap;
         const std::string input = hexBytes(row.input);
-        char* text = textOnHeap(run.link.heap, input);
+        char* text = textOnHeap(heap.get(), input);
         ASSERT_NE(text, nullptr);
         BoxWatcher watcher;
-        ASSERT_TRUE(run.escapeTrailBackslashes(text)) << row.input;
+        ASSERT_TRUE(escapeTextOnHeap(heap.get(), owner.get(), row.outsideQuotes, text)) << row.input;
         EXPECT_TRUE(watcher.finish().empty());
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(showHex(text), showHex(hexBytes(row.output))) << row.input;
         // The block is exactly the layout's minimum and still a sound block
-        // of the link's heap.
-        EXPECT_EQ(HeapSize(run.link.heap, 0, text), 2 * input.size() + 6);
-        EXPECT_TRUE(HeapValidate(run.link.heap, 0, nullptr));
+        // of its heap.
+        EXPECT_EQ(HeapSize(heap.get(), 0, text), 2 * input.size() + 6);
+        EXPECT_TRUE(HeapValidate(heap.get(), 0, nullptr));
     }
 }
 
 // 3 MB: more than a size of 2048 bytes per text byte could ever describe.
-TEST(EscapeTrailBackslashes, ConvertsALargeText)
+TEST(EscapeTextOnHeap, ConvertsALargeText)
 {
     std::string input;
     const std::string line = "x = \"\x95\x5C\x8E\xA6\"; y = '\x83\x5C'; z = \x94\x5C;\n";
     while (input.size() < 3 * 1024 * 1024)
         input += line;
     for (bool outsideQuotes : {false, true}) {
-        ToolRun run(detached);
-        run.processOutOfQuote = outsideQuotes ? 1 : 0;
-        char* text = textOnHeap(run.link.heap, input);
+        PrivateHeap heap;
+        char* text = textOnHeap(heap.get(), input);
         ASSERT_NE(text, nullptr);
-        ASSERT_TRUE(run.escapeTrailBackslashes(text));
+        ASSERT_TRUE(escapeTextOnHeap(heap.get(), nullptr, outsideQuotes, text));
         const std::string expected = reference::convert(input, outsideQuotes).text;
         ASSERT_EQ(lstrlenA(text), static_cast<int>(expected.size()));
         EXPECT_TRUE(std::string(text) == expected);
     }
 }
 
-TEST(EscapeTrailBackslashes, FailedResizeShowsTheMemoryMessage)
+TEST(EscapeTextOnHeap, FailedResizeShowsTheMemoryMessage)
 {
     OwnerWindow owner;
-    ToolRun run(detached);
-    run.link.mainWindow = owner.get();
-    run.processOutOfQuote = 0;
     // A heap that cannot grow past 64 KiB holds the 36 KiB text but not its
     // 72 KiB block.
-    HANDLE small = HeapCreate(0, 0x10000, 0x10000);
+    PrivateHeap heap(0x10000, 0x10000);
+    HANDLE small = heap.get();
     ASSERT_NE(small, nullptr);
-    HANDLE own = run.link.heap;
-    run.link.heap = small;
     const std::string input(0x9000, 'a');
     char* text = textOnHeap(small, input);
     ASSERT_NE(text, nullptr);
     char* const old = text;
 
     BoxWatcher watcher;
-    const bool converted = run.escapeTrailBackslashes(text);
+    const bool converted = escapeTextOnHeap(small, owner.get(), false, text);
     const std::vector<SeenBox> boxes = watcher.finish();
 
     EXPECT_FALSE(converted);
@@ -134,9 +144,6 @@ TEST(EscapeTrailBackslashes, FailedResizeShowsTheMemoryMessage)
     // The old block stays on its heap, untouched.
     EXPECT_EQ(HeapSize(small, 0, old), input.size() + 1);
     EXPECT_EQ(std::string(old), input);
-
-    run.link.heap = own;
-    HeapDestroy(small);
 }
 
 }  // namespace

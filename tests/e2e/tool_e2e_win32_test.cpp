@@ -549,4 +549,201 @@ const LargeCase largeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeText, ::testing::ValuesIn(largeCases),
                          caseName<::testing::TestParamInfo<LargeCase>>);
 
+// One run of "quenwick.exe /d" against the simulator set up as sc, whose
+// executable carries the version of exe.
+struct HostRun {
+    bool ready = false;
+    std::string error;
+    hostdriver::ProgramResult run;
+    HostState st;
+};
+
+HostRun runOnce(const Scenario& sc, SimulatorExe exe)
+{
+    HostRun result;
+    SessionOptions options;
+    options.exe = exe;
+    hostdriver::Session host(sc, options);
+    result.ready = host.ready();
+    result.error = host.error();
+    if (!result.ready)
+        return result;
+    result.run = host.run(hostdriver::toolExe(), "quenwick.exe /d");
+    result.st = host.finish();
+    return result;
+}
+
+// With two panes a read in pieces cuts the other pane, which moves the
+// active pane's selection; the write back has to land where the user's
+// selection was, wherever it lies against the pieces and on every path that
+// reads by messages.
+enum class Where { beforeLastPiece, insideLastPiece, atTheEnd };
+
+struct TwoPaneCase {
+    const char* name;
+    size_t size;
+    Where where;
+    SimulatorExe exe;
+    hostdriver::Exchange exchange;
+    uint32_t getTextMax;
+};
+
+// The start of the character that holds byte at.
+int32_t characterStart(const std::string& text, int32_t at)
+{
+    int32_t i = 0;
+    while (i < at) {
+        const unsigned char b = static_cast<unsigned char>(text[size_t(i)]);
+        const int32_t step = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+        if (i + step > at)
+            break;
+        i += step;
+    }
+    return i;
+}
+
+class TwoPanes : public ::testing::TestWithParam<TwoPaneCase> {};
+
+TEST_P(TwoPanes, SelectionOfALongTextConvertedInPlace)
+{
+    const TwoPaneCase& p = GetParam();
+    Scenario sc;
+    sc.text = largeSource(p.size);
+    sc.text.resize(p.size, ' ');
+    const int32_t size = int32_t(p.size);
+    const int32_t piece = p.getTextMax ? int32_t(p.getTextMax) : 32760;
+    const int32_t lastPiece = (size - 1) / piece * piece;
+    int32_t from = 0, to = 0;
+    switch (p.where) {
+    case Where::beforeLastPiece: from = lastPiece / 2; to = lastPiece / 2 + 60; break;
+    case Where::insideLastPiece: from = lastPiece + (size - lastPiece) / 3; to = from + 40; break;
+    case Where::atTheEnd: from = size - 50; to = size; break;
+    }
+    from = characterStart(sc.text, from);
+    to = characterStart(sc.text, to);
+    sc.panes = 2;
+    sc.activePane = 2;
+    sc.pane[0] = {0, 0, 0};
+    sc.pane[1] = {to, from, 0};
+    sc.exchange = p.exchange;
+    sc.getTextMax = p.getTextMax;
+    const HostRun r = runOnce(sc, p.exe);
+    ASSERT_TRUE(r.ready) << r.error;
+    ASSERT_FALSE(r.run.timedOut);
+    EXPECT_EQ(r.run.exitCode, 0u);
+    const HostState& st = r.st;
+    ASSERT_TRUE(st.valid);
+    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false);
+    EXPECT_TRUE(st.text == sc.text.substr(0, size_t(from)) + part + sc.text.substr(size_t(to)))
+        << "the converted selection is not where it was";
+    EXPECT_EQ(st.pane[1].start(), from);
+    EXPECT_EQ(st.pane[1].end(), from + int32_t(part.size()));
+    EXPECT_EQ(st.count(EM_REPLACESEL), 1u);
+}
+
+std::vector<TwoPaneCase> twoPaneCases()
+{
+    struct Path {
+        const char* name;
+        SimulatorExe exe;
+        hostdriver::Exchange exchange;
+    };
+    const Path paths[] = {
+        {"0_72_0_6", SimulatorExe::V0_72_0_6, hostdriver::Exchange::Honest},
+        {"0_72_0_5", SimulatorExe::V0_72_0_5, hostdriver::Exchange::Honest},
+        {"no_version", SimulatorExe::NoVersion, hostdriver::Exchange::Honest},
+        {"0_73_declined", SimulatorExe::V0_73_0_1, hostdriver::Exchange::Zero},
+    };
+    struct Place {
+        const char* name;
+        Where where;
+    };
+    const Place places[] = {
+        {"before", Where::beforeLastPiece}, {"inside", Where::insideLastPiece}, {"end", Where::atTheEnd}};
+    static std::vector<std::string> names;
+    std::vector<TwoPaneCase> cases;
+    for (const Path& path : paths) {
+        for (size_t size : {size_t(32000), size_t(40000), size_t(100000)})
+            for (const Place& place : places)
+                names.push_back(std::string(path.name) + "_" + std::to_string(size) + "_" + place.name),
+                cases.push_back({nullptr, size, place.where, path.exe, path.exchange, 0});
+        names.push_back(std::string(path.name) + "_246_short_pieces");
+        cases.push_back({nullptr, 246, Where::beforeLastPiece, path.exe, path.exchange, 50});
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[i].c_str();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TwoPanes, ::testing::ValuesIn(twoPaneCases()),
+                         caseName<::testing::TestParamInfo<TwoPaneCase>>);
+
+// A host that hands over less than it measured, or takes less than it is
+// given: the run fails with its message and exit -1, and the host's text is
+// as it was, or, where a write failed half way, holds what the pane took.
+struct ShortReplyCase {
+    const char* name;
+    SimulatorExe exe;
+    std::string text;  // "" for 40,000 bytes of source text
+    int32_t anchor, caret;
+    int32_t getTextEmptyFrom;
+    int32_t lengthLie;
+    uint32_t replaceSelMax;
+    hostdriver::Exchange exchange;
+    int32_t exchangeExtra;  // bytes a short put leaves out
+    const char* message;
+    std::string left;  // the host's text afterwards; "" for as it was
+};
+
+class ShortReplies : public ::testing::TestWithParam<ShortReplyCase> {};
+
+TEST_P(ShortReplies, FailAndSaySo)
+{
+    const ShortReplyCase& p = GetParam();
+    Scenario sc;
+    sc.text = p.text.empty() ? largeSource(40000) : p.text;
+    sc.pane[0] = {p.anchor, p.caret, 0};
+    sc.getTextEmptyFrom = p.getTextEmptyFrom;
+    sc.lengthLie = p.lengthLie;
+    sc.replaceSelMax = p.replaceSelMax;
+    sc.exchange = p.exchange;
+    sc.exchangeExtra = p.exchangeExtra;
+    const HostRun r = runOnce(sc, p.exe);
+    ASSERT_TRUE(r.ready) << r.error;
+    ASSERT_FALSE(r.run.timedOut);
+    EXPECT_EQ(r.run.exitCode, failed);
+    const HostState& st = r.st;
+    ASSERT_TRUE(st.valid);
+    EXPECT_TRUE(st.text == (p.left.empty() ? sc.text : p.left)) << utf8(st.text.substr(0, 80));
+    ASSERT_EQ(st.dialogs.size(), 1u);
+    EXPECT_EQ(st.dialogs[0].text, p.message) << utf8(st.dialogs[0].text);
+    EXPECT_EQ(st.undoDepth, 0);
+}
+
+const char fetchFailed[] = "テキストの取得に失敗しました。";
+const char writeFailed[] = "テキストの書き戻しに失敗しました。";
+
+// The pane that takes one byte per EM_REPLACESEL takes nothing of a
+// double-byte character; the short put here leaves out the line end.
+const std::string shortLine = "x = \"表示\";\r\n";
+const std::string twoQuotes = "x = \"表示\"; '表'\r\n";
+
+const ShortReplyCase shortReplyCases[] = {
+    {"first_get_text_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 1, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"later_piece_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 2, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"length_over_reported", SimulatorExe::V0_72_0_5, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"exchange_length_over_reported", SimulatorExe::V0_73_0_1, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
+    {"selection_write_takes_nothing", SimulatorExe::V0_72_0_6, shortLine, 5, 9, 0, 0, 1, hostdriver::Exchange::Honest, 0,
+     writeFailed, "x = \"\";\r\n"},
+    {"whole_write_stops_short", SimulatorExe::V0_72_0_6, shortLine, 0, 0, 0, 0, 1, hostdriver::Exchange::Honest, 0,
+     writeFailed, "x = \""},
+    {"exchange_whole_put_short", SimulatorExe::V0_73_0_1, shortLine, 0, 0, 0, 0, 0, hostdriver::Exchange::ShortPut, 2,
+     writeFailed, "x = \"表\\示\";"},
+    {"exchange_selection_put_short", SimulatorExe::V0_73_0_1, twoQuotes, 4, 10, 0, 0, 0, hostdriver::Exchange::ShortPut, 3,
+     writeFailed, "x = \"表\\; '表'\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ShortReplies, ::testing::ValuesIn(shortReplyCases),
+                         caseName<::testing::TestParamInfo<ShortReplyCase>>);
+
 }  // namespace

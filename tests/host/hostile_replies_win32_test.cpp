@@ -106,16 +106,18 @@ TEST_F(HostileHost, GetTextCountsLargerThanAskedAreCut)
     }
 }
 
-TEST_F(HostileHost, NegativeGetTextCountIsNothing)
+TEST_F(HostileHost, NegativeGetTextCountFailsTheRead)
 {
+    // Nothing comes of a piece that counts less than nothing: the read is
+    // short, so there is no text to convert, and the pane keeps its own.
     pane.text = pattern(50000);
+    const std::string before = pane.text;
     pane.getTextFixed = true;
     pane.getTextReply = -3;
-    char* text = link.readWholeText();
-    expectBlock(text, 50001);
-    EXPECT_STREQ(text, "");
+    EXPECT_EQ(link.readWholeText(), nullptr);
     EXPECT_EQ(pane.count(WM_CLEAR), 0u);
-    EXPECT_EQ(pane.text.size(), 50000u);
+    EXPECT_TRUE(pane.text == before);
+    EXPECT_TRUE(HeapValidate(link.heap, 0, nullptr));
 }
 
 TEST_F(HostileHost, SelectionOutsideTheTextRead)

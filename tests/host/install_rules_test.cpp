@@ -120,10 +120,10 @@ struct FakeInstall {
         blocks.reserve(100);  // blocks handed out must not move
         return {this, exists, profile, userName, allocate, release};
     }
-    std::string resolve(const std::string& exe)
+    std::string compose(const std::string& exe)
     {
         const host::HostIniProbes p = probes();
-        const char* result = host::resolveHostIniPath(p, exe.c_str());
+        const char* result = host::composeHostIniPath(p, exe.c_str());
         lastWasConstant = std::strcmp(result, "TeraPad.ini") == 0 && !isBlock(result);
         if (isBlock(result)) {
             // The block is the path's length + 5 bytes, zero-filled after it.
@@ -152,7 +152,7 @@ const std::string exe = "D:\\Tools\\TeraPad\\TeraPad.exe";
 const std::string perUser = "D:\\Tools\\TeraPad\\usr\\taro\\TeraPad.ini";
 const std::string defaultIni = "D:\\Tools\\TeraPad\\TeraPad.ini";
 
-TEST(ResolveHostIniPath, PerUserFileOrMarkerElseDefault)
+TEST(ComposeHostIniPath, PerUserFileOrMarkerElseDefault)
 {
     struct Row {
         const char* what;
@@ -169,14 +169,14 @@ TEST(ResolveHostIniPath, PerUserFileOrMarkerElseDefault)
     for (const Row& row : rows) {
         FakeInstall f;
         f.files.insert(row.files.begin(), row.files.end());
-        EXPECT_EQ(f.resolve(exe), row.expected) << row.what;
+        EXPECT_EQ(f.compose(exe), row.expected) << row.what;
         ASSERT_EQ(f.profileReads.size(), 1u) << row.what;
         EXPECT_EQ(f.profileReads[0], "D:\\Tools\\TeraPad\\usr.ini") << row.what;
         EXPECT_EQ(f.userNameReads, 1) << row.what;
     }
 }
 
-TEST(ResolveHostIniPath, UserIniSwitchAndUserName)
+TEST(ComposeHostIniPath, UserIniSwitchAndUserName)
 {
     struct Row {
         const char* what;
@@ -200,12 +200,12 @@ TEST(ResolveHostIniPath, UserIniSwitchAndUserName)
             f.userIni["D:\\Tools\\TeraPad\\usr.ini"] = row.userIni;
         f.user = row.user;
         f.userNameFails = row.userFails;
-        EXPECT_EQ(f.resolve(exe), row.expected) << row.what;
+        EXPECT_EQ(f.compose(exe), row.expected) << row.what;
         EXPECT_EQ(f.userNameReads, row.userReads) << row.what;
     }
 }
 
-TEST(ResolveHostIniPath, DirectoryAndFileNameParts)
+TEST(ComposeHostIniPath, DirectoryAndFileNameParts)
 {
     struct Row { std::string exe; std::string expectedDefault; std::string switchFile; };
     const Row rows[] = {
@@ -221,7 +221,7 @@ TEST(ResolveHostIniPath, DirectoryAndFileNameParts)
     };
     for (const Row& row : rows) {
         FakeInstall f;
-        EXPECT_EQ(f.resolve(row.exe), row.expectedDefault) << row.exe;
+        EXPECT_EQ(f.compose(row.exe), row.expectedDefault) << row.exe;
         EXPECT_FALSE(f.lastWasConstant) << row.exe << ": the default is a block";
         ASSERT_EQ(f.profileReads.size(), 1u);
         EXPECT_EQ(f.profileReads[0], row.switchFile) << row.exe;
@@ -229,10 +229,10 @@ TEST(ResolveHostIniPath, DirectoryAndFileNameParts)
     // The per-user path keeps the double-byte folder whole.
     FakeInstall f;
     f.files.insert("D:\\\x95\x5C\\usr\\taro\\TeraPad.ini");
-    EXPECT_EQ(f.resolve("D:\\\x95\x5C\\TeraPad.exe"), "D:\\\x95\x5C\\usr\\taro\\TeraPad.ini");
+    EXPECT_EQ(f.compose("D:\\\x95\x5C\\TeraPad.exe"), "D:\\\x95\x5C\\usr\\taro\\TeraPad.ini");
 }
 
-TEST(ResolveHostIniPath, NoMemory)
+TEST(ComposeHostIniPath, NoMemory)
 {
     struct Row {
         const char* what;
@@ -251,13 +251,13 @@ TEST(ResolveHostIniPath, NoMemory)
         f.failing = row.failing;
         if (row.perUserExists)
             f.files.insert(perUser);
-        EXPECT_EQ(f.resolve(exe), row.expected) << row.what;
+        EXPECT_EQ(f.compose(exe), row.expected) << row.what;
         EXPECT_EQ(f.lastWasConstant, row.expected == "TeraPad.ini") << row.what;
         EXPECT_EQ(f.releases, row.releases) << row.what;
     }
 }
 
-TEST(ResolveHostIniPath, PathsThatWouldNotFit)
+TEST(ComposeHostIniPath, PathsThatWouldNotFit)
 {
     // 259 bytes is the most a composed path may hold.
     const std::string dir243 = "C:\\" + std::string(239, 'd') + "\\";  // 243 bytes
@@ -288,7 +288,7 @@ TEST(ResolveHostIniPath, PathsThatWouldNotFit)
         FakeInstall f;
         f.user = row.user;
         f.files.insert(row.files.begin(), row.files.end());
-        const std::string got = f.resolve(row.exe);
+        const std::string got = f.compose(row.exe);
         EXPECT_EQ(got, row.expected) << row.what;
         EXPECT_LE(got.size(), 259u) << row.what;
         EXPECT_EQ(static_cast<int>(f.profileReads.size()), row.profileReads) << row.what;
@@ -299,7 +299,7 @@ TEST(ResolveHostIniPath, PathsThatWouldNotFit)
     const std::string fullUser = "C:\\T\\usr\\" + f.user + "\\TeraPad.ini";
     ASSERT_EQ(fullUser.size(), 259u);
     f.files.insert(fullUser);
-    EXPECT_EQ(f.resolve("C:\\T\\TeraPad.exe"), fullUser);
+    EXPECT_EQ(f.compose("C:\\T\\TeraPad.exe"), fullUser);
 }
 
 }  // namespace

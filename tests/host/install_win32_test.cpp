@@ -29,14 +29,14 @@ TEST(FileVersionReader, FileVersionOfEachFile)
         SCOPED_TRACE(path);
         FileVersionReader reader(path.c_str());
         ASSERT_NE(reader.heap, nullptr);
-        const char* got = reader.getString(FileVersion);
+        const char* got = reader.getString(FileVersionReader::FileVersion);
         if (!row.expected) {
             EXPECT_EQ(got, nullptr);
             continue;
         }
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(got, row.expected);
-        EXPECT_EQ(parseHostVersion(got), parseHostVersion(row.expected));
+        EXPECT_EQ(host::parseHostVersion(got), host::parseHostVersion(row.expected));
         // The data is loaded once and kept; every string lives on the heap.
         EXPECT_NE(reader.data, nullptr);
         const char* description = reader.getStringByName("FileDescription");
@@ -53,26 +53,26 @@ TEST(FileVersionReader, IndexesPathsAndRelease)
     EXPECT_EQ(reader.getString(-1), nullptr);
     EXPECT_EQ(reader.getString(12), nullptr);
     EXPECT_EQ(reader.getStringByName(nullptr), nullptr);
-    ASSERT_STREQ(reader.getString(FileVersion), "0.73.0.1");
+    ASSERT_STREQ(reader.getString(FileVersionReader::FileVersion), "0.73.0.1");
     // Another file drops what was loaded.
     reader.setFile(hostdriver::versionFile(VersionFile::V0_72_0_5).c_str());
     EXPECT_EQ(reader.data, nullptr);
-    EXPECT_STREQ(reader.getString(FileVersion), "0.72.0.5");
+    EXPECT_STREQ(reader.getString(FileVersionReader::FileVersion), "0.72.0.5");
     reader.setFile("Z:\\no\\such\\file.exe");
-    EXPECT_EQ(reader.getString(FileVersion), nullptr);
+    EXPECT_EQ(reader.getString(FileVersionReader::FileVersion), nullptr);
     // A null path is this program, which carries no version resource.
     reader.setFile(nullptr);
     char own[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, own, MAX_PATH);
     ASSERT_NE(reader.path, nullptr);
     EXPECT_STREQ(reader.path, own);
-    EXPECT_EQ(reader.getString(FileVersion), nullptr);
+    EXPECT_EQ(reader.getString(FileVersionReader::FileVersion), nullptr);
     reader.release();
     EXPECT_EQ(reader.heap, nullptr);
     EXPECT_EQ(reader.path, nullptr);
     reader.setFile("x");  // no heap: nothing
     EXPECT_EQ(reader.path, nullptr);
-    EXPECT_EQ(reader.getString(FileVersion), nullptr);
+    EXPECT_EQ(reader.getString(FileVersionReader::FileVersion), nullptr);
     reader.release();
 }
 

@@ -130,7 +130,7 @@ TEST(WholeTextRead, PiecesDeletionsAndUndos)
     }
 }
 
-TEST(WholeTextRead, TwoPanesEditOnlyTheOtherPane)
+TEST(WholeTextRead, TwoPanesEditTheOtherPaneAndRestoreTheActive)
 {
     Scenario sc;
     sc.text = sampleText(40000);
@@ -149,15 +149,22 @@ TEST(WholeTextRead, TwoPanesEditOnlyTheOtherPane)
 
     const HostState st = host.finish();
     ASSERT_TRUE(st.valid);
-    // The active pane is only measured.
-    for (const LogEntry& e : paneMessages(st, "pane2"))
-        EXPECT_TRUE(e.msg == EM_GETSEL || e.msg == WM_GETTEXTLENGTH) << std::hex << e.msg;
+    // The active pane is measured, and at the end gets back the selection
+    // that the edits in the other pane moved.
+    const std::vector<LogEntry> active = paneMessages(st, "pane2");
+    ASSERT_FALSE(active.empty());
+    for (size_t i = 0; i + 1 < active.size(); ++i)
+        EXPECT_TRUE(active[i].msg == EM_GETSEL || active[i].msg == WM_GETTEXTLENGTH) << std::hex << active[i].msg;
     EXPECT_EQ(st.count(EM_GETSEL, "pane2"), 2u);
     EXPECT_EQ(st.count(WM_GETTEXTLENGTH, "pane2"), 1u);
+    EXPECT_EQ(active.back().msg, static_cast<uint32_t>(EM_SETSEL));
+    EXPECT_EQ(active.back().wParam, 5);
+    EXPECT_EQ(active.back().lParam, 25);
+    EXPECT_EQ(st.pane[1].anchor, 5);
+    EXPECT_EQ(st.pane[1].caret, 25);
     EXPECT_EQ(results(st.messages(WM_GETTEXT, "pane1")), (std::vector<int32_t>{32760, 7240}));
     EXPECT_EQ(st.count(WM_CLEAR, "pane1"), 1u);
     EXPECT_EQ(st.count(EM_UNDO, "pane1"), 1u);
-    // No selection is put back: the only EM_SETSEL selected the piece.
     EXPECT_EQ(st.count(EM_SETSEL, "pane1"), 1u);
     EXPECT_TRUE(sameBytes(st.text, sc.text));
     link.activePane = link.otherPane = nullptr;
@@ -330,7 +337,8 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         ASSERT_TRUE(host.ready()) << host.error();
         HostLink link(detached);
         pointAt(link, host, belowExchange);
-        link.replaceSelection(row.text.c_str());
+        // A pane that keeps only part of the text fails the write.
+        EXPECT_EQ(link.replaceSelection(row.text.c_str()), row.taken == nullptr);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
         const int32_t start = std::min(row.anchor, row.caret), end = std::max(row.anchor, row.caret);

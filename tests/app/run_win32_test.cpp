@@ -1,0 +1,129 @@
+// The run's operations under Wine: each hands the run's own fields (heap,
+// host window, flags, message buffer, arguments) to the subsystem that does
+// the work; and the settings dialog's own failure, which ends the run as if
+// cancelled after one message with the information icon.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ToolRun_win32.h"
+#include "hostsim/DialogProbe_win32.h"
+#include "tests/support/BoxWatcher_win32.h"
+
+namespace {
+
+// A ToolRun without a host, whose host window is one of the test's own; a
+// test may point its arguments elsewhere, and the list of the process is put
+// back before the run releases it.
+class RunFixture : public ::testing::Test {
+protected:
+    RunFixture() : run(detached)
+    {
+        owner = CreateWindowExA(0, "STATIC", "Quenwick test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                10, 10, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        run.link.mainWindow = owner;
+        savedCount = run.args.count;
+        savedItems = run.args.items;
+    }
+    ~RunFixture() override
+    {
+        run.args.count = savedCount;
+        run.args.items = savedItems;
+        run.link.mainWindow = nullptr;
+        DestroyWindow(owner);
+    }
+
+    ToolRun run;
+    HWND owner = nullptr;
+    int savedCount = 0;
+    char** savedItems = nullptr;
+};
+
+TEST_F(RunFixture, SwitchesSetTheRunsFlagsAndReportOverItsHost)
+{
+    char program[] = "tool.exe", outside[] = "/O", noSlash[] = "qd";
+    char* items[] = {program, outside, noSlash, nullptr};
+    run.args.count = 3;
+    run.args.items = items;
+    run.showDialog = 0;
+    run.processOutOfQuote = 0;
+    std::vector<SeenBox> seen;
+    bool result = false;
+    {
+        BoxWatcher watcher;
+        result = run.parseSwitches();
+        seen = watcher.seen();
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(run.showDialog, 1);
+    EXPECT_EQ(run.processOutOfQuote, 1);
+    // "qd": the missing slash is reported; d is a letter.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].owner, owner);
+    EXPECT_EQ(seen[0].text, std::string(run.message));
+    EXPECT_EQ(std::string(run.message).substr(0, 2), "2 ");
+}
+
+TEST_F(RunFixture, ConversionUsesTheLinksHeapAndTheRunsOption)
+{
+    // 95 5C (表) outside quotes: converted only with processOutOfQuote.
+    for (BYTE outside : {0, 1}) {
+        run.processOutOfQuote = outside;
+        char* text = static_cast<char*>(HeapAlloc(run.link.heap, HEAP_ZERO_MEMORY, 3));
+        ASSERT_NE(text, nullptr);
+        text[0] = '\x95';
+        text[1] = '\x5C';
+        ASSERT_TRUE(run.escapeTrailBackslashes(text));
+        EXPECT_EQ(std::string(text), outside ? "\x95\x5C\x5C" : "\x95\x5C");
+        EXPECT_EQ(HeapSize(run.link.heap, 0, text), 2u * 2 + 6);
+    }
+}
+
+TEST(SettingsDialogStart, FailureShowsInformationAndCancels)
+{
+    ToolRun run(detached);
+    run.processOutOfQuote = 0;
+    std::atomic<bool> done(false);
+    hostsim::DialogRecord seen;
+    HICON iconSeen = nullptr;
+    int boxes = 0;
+    std::thread watcher([&] {
+        for (int i = 0; i < 400 && !done; ++i) {
+            for (HWND box : hostsim::findDialogWindows()) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(box, &pid);
+                if (pid != GetCurrentProcessId())
+                    continue;
+                seen = hostsim::readDialog(box, nullptr, "none");
+                HWND icon = nullptr;
+                for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                        icon = c;
+                }
+                if (icon)
+                    iconSeen = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
+                ++boxes;
+                hostsim::answerDialog(box, "ok");
+                Sleep(200);
+            }
+            Sleep(25);
+        }
+    });
+    // This test program carries no dialog 101.
+    INT_PTR result = run.runSettingsDialog(GetModuleHandleA(nullptr));
+    done = true;
+    watcher.join();
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(seen.title, "Quenwick");
+    EXPECT_EQ(seen.text, "ダイアログの起動に失敗しました。");
+    EXPECT_EQ(iconSeen, LoadIconA(nullptr, IDI_ASTERISK)) << "not the information icon";
+    EXPECT_EQ(run.processOutOfQuote, 0);
+}
+
+} // namespace
