@@ -17,8 +17,10 @@ struct ConvertState {
     QuoteState quote = QuoteState::outside;
     // The byte just handled was a single-byte backslash (written or dropped).
     bool afterBackslash = false;
-    // A backslash was added after the character just handled; an input
-    // backslash right behind it is then taken as that one and dropped.
+    // The character just handled is one the rules give a backslash. The
+    // conversion has added it, and takes an input backslash right behind
+    // it as that one and drops it; the other passes of the walk
+    // (CharacterWalk.h) decide for themselves what such a backslash is.
     bool afterInsertion = false;
     // A lead byte ended the previous chunk and has not been written yet.
     bool holdsLead = false;
@@ -44,6 +46,15 @@ constexpr size_t convertChunkBound(size_t n)
 // ranges must not overlap.
 size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
                     unsigned char* out, bool outsideQuotes, bool final);
+
+// The conversion of a text known never to have been converted: every
+// character the rules select gets its backslash, also where a 0x5C already
+// follows it. That 0x5C is then the author's own and escapes the byte after
+// it as usual. undoChunk takes out exactly the backslashes added here, so
+// undoing the result always gives the text back. Same contract and bound as
+// convertChunk, except that in and out must not overlap.
+size_t convertUnconvertedChunk(ConvertState& state, const unsigned char* in, size_t n,
+                               unsigned char* out, bool outsideQuotes, bool final);
 
 // The block a whole text of n bytes is converted in: the text and its NUL
 // at 0, four unused bytes, a copy of the text and its NUL at n + 5. Sets

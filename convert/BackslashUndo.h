@@ -1,7 +1,8 @@
 // The way back: removes the backslash that the conversion added after a
 // double-byte character with trail byte 0x5C, wherever the same rules would
-// have added one and a 0x5C byte follows. For a text with no backslash right
-// after such a character, undoing its conversion gives the text back.
+// have added one and a 0x5C byte follows. It undoes convertUnconvertedChunk
+// on every text, and convertChunk on a text with no backslash right after
+// such a character.
 // Portable like the conversion: no allocation, state kept by the caller.
 #pragma once
 

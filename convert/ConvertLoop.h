@@ -9,13 +9,10 @@
 #include <stdint.h>
 
 #include "convert/BackslashEscape.h"
+#include "convert/CharacterWalk.h"
 #include "convert/ShiftJis.h"
 
 namespace {
-
-constexpr unsigned char kBackslash = 0x5C;
-constexpr unsigned char kDoubleQuote = 0x22;
-constexpr unsigned char kSingleQuote = 0x27;
 
 // The three bytes that can take part in a decision. A run without them is
 // copied unchanged whatever its characters are: no trail byte there is
@@ -25,43 +22,22 @@ constexpr bool isDecisionByte(unsigned char b)
     return b == kDoubleQuote || b == kSingleQuote || b == kBackslash;
 }
 
-// A quote that no backslash escapes opens a range of its own kind or
-// closes it; inside the other kind it is an ordinary character.
-inline void passQuote(ConvertState& state, QuoteState own)
-{
-    if (!state.afterBackslash) {
-        if (state.quote == own)
-            state.quote = QuoteState::outside;
-        else if (state.quote == QuoteState::outside)
-            state.quote = own;
+// The conversion as a pass of the walk: it writes every byte, a backslash
+// after each selected character, and drops a 0x5C already there, which it
+// takes as the added one.
+struct ConvertOutput {
+    unsigned char* out;
+
+    void character(unsigned char lead, unsigned char trail, bool selected, QuoteState)
+    {
+        *out++ = lead;
+        *out++ = trail;
+        if (selected)
+            *out++ = kBackslash;
     }
-    state.afterBackslash = false;
-    state.afterInsertion = false;
-}
-
-// A double-byte character, already known to be one.
-inline unsigned char* writePair(ConvertState& state, unsigned char lead, unsigned char trail,
-                                unsigned char* out, bool outsideQuotes)
-{
-    *out++ = lead;
-    *out++ = trail;
-    state.afterInsertion =
-        trail == kBackslash && (outsideQuotes || state.quote != QuoteState::outside);
-    if (state.afterInsertion)
-        *out++ = kBackslash;
-    state.afterBackslash = false;
-    return out;
-}
-
-// Every byte that is neither part of a character nor a quote.
-inline unsigned char* writeSingle(ConvertState& state, unsigned char b, unsigned char* out)
-{
-    if (!(state.afterInsertion && b == kBackslash))
-        *out++ = b;
-    state.afterBackslash = b == kBackslash;
-    state.afterInsertion = false;
-    return out;
-}
+    bool followingBackslash() { return true; }
+    void single(unsigned char b) { *out++ = b; }
+};
 
 // The word-at-a-time scanner: portable, and what the 32-bit tool uses
 // where the processor or the system lacks SSE2.
@@ -245,18 +221,9 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
     const uintptr_t outAt = reinterpret_cast<uintptr_t>(out);
     const bool apart = outAt + convertChunkBound(n) <= inAt || inAt + n <= outAt;
 
-    size_t i = 0;
-    if (state.holdsLead) {
-        if (n == 0 && !final)
-            return 0;
-        state.holdsLead = false;
-        if (n > 0 && isTrailByte(in[0])) {
-            out = writePair(state, state.heldLead, in[0], out, outsideQuotes);
-            i = 1;
-        } else {
-            out = writeSingle(state, state.heldLead, out);
-        }
-    }
+    ConvertOutput sink{out};
+    size_t i = takeHeldLead(state, in, n, outsideQuotes, final, sink);
+    out = sink.out;
     while (i < n) {
         if constexpr (HasBlock<Scan>::value) {
             if (i + 64 <= n && !state.afterInsertion &&
@@ -298,7 +265,7 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
         if (leadWaits && b == kBackslash) {
             // The lead byte is already out; its character is complete now.
             *out++ = b;
-            state.afterInsertion = outsideQuotes || state.quote != QuoteState::outside;
+            state.afterInsertion = selectsCharacter(state, b, outsideQuotes);
             if (state.afterInsertion)
                 *out++ = kBackslash;
             state.afterBackslash = false;
@@ -308,15 +275,9 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
                 state.afterBackslash = false;
                 state.afterInsertion = false;
             }
-            if (b == kDoubleQuote) {
-                passQuote(state, QuoteState::inDouble);
-                *out++ = b;
-            } else if (b == kSingleQuote) {
-                passQuote(state, QuoteState::inSingle);
-                *out++ = b;
-            } else {
-                out = writeSingle(state, b, out);
-            }
+            sink.out = out;
+            walkSingle(state, b, sink);
+            out = sink.out;
         }
         i = j + 1;
     }

@@ -1,12 +1,13 @@
 // The conversion of a whole byte stream in constant memory: fixed buffers,
 // with the conversion state and a trailing lead byte carried from one read
-// to the next. Also finds where a stream would change without writing it,
-// classifies those places, and undoes the conversion.
+// to the next. Also undoes the conversion, and lists and classifies the
+// places where a stream would change without writing it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Bytes read at a time; a character may be split across two reads.
 constexpr size_t kReadBufferSize = 64 * 1024;
@@ -41,20 +42,43 @@ struct StreamOutcome {
     bool changed() const { return bytesOut != bytesIn; }
 };
 
-// Where a backslash is added: the 1-based line (counting LF bytes) and the
-// 1-based byte column of the lead byte of the character that gets it.
-using ChangeReport = std::function<void(uint64_t line, uint64_t column)>;
+// Which pass a stream goes through.
+enum class Transform {
+    convert,             // the tool's conversion
+    convertUnconverted,  // the conversion of a text never converted before
+    undo,                // the backslashes either conversion added taken out
+};
 
-// Reads in to its end, starting outside quotes. Writes the converted bytes
-// to out unless it is null, and tells onChange (when given) every position
-// where the output differs from the input.
-StreamOutcome convertStream(ByteSource& in, ByteSink* out, bool outsideQuotes,
-                            const ChangeReport* onChange);
+// Reads in to its end, starting outside quotes, and writes the result of
+// the pass to out unless it is null.
+StreamOutcome transformStream(ByteSource& in, ByteSink* out, Transform transform,
+                              bool outsideQuotes);
 
-// Reads in to its end and writes to out the text with the backslash
-// taken out that the conversion added after each character with trail byte
-// 0x5C, where the same rules would have added it and a 0x5C follows.
-StreamOutcome undoStream(ByteSource& in, ByteSink* out, bool outsideQuotes);
+// A source whose first bytes, up to kReadBufferSize of them, are read ahead
+// so they can be looked at before anything is written; they are then
+// handed out again as the first piece.
+class HeadSource : public ByteSource {
+public:
+    explicit HeadSource(ByteSource& source) : source_(source) {}
+    // Reads the head; false, with error set, when the input cannot be read.
+    bool readHead(SystemError& error);
+    const unsigned char* head() const { return head_.get(); }
+    size_t headSize() const { return headSize_; }
+    // The head is the whole input.
+    bool complete() const { return ended_; }
+
+    bool next(const unsigned char*& data, size_t& size, SystemError& error) override;
+
+private:
+    ByteSource& source_;
+    std::unique_ptr<unsigned char[]> head_;
+    size_t headSize_ = 0;
+    // The rest of the piece that filled the head.
+    const unsigned char* pendingData_ = nullptr;
+    size_t pendingSize_ = 0;
+    bool ended_ = false;
+    bool handedOut_ = false;
+};
 
 // A character that the rules convert, and what stands around it.
 struct Finding {
@@ -64,14 +88,18 @@ struct Finding {
     // A CR or LF follows: the added backslash ends the line, where a line
     // comment or a continuation line would swallow the next one.
     bool lineEnd = false;
-    // A 0x5C already follows. The conversion takes it as the added one and
-    // changes nothing; it may be an earlier conversion or an escape such as
-    // \n written right after the character.
+    // A 0x5C already follows. The tool's conversion takes it as the added
+    // one and changes nothing; it may be an earlier conversion or an escape
+    // such as \n written right after the character.
     bool backslashFollows = false;
+    // The pass adds a backslash here: always for a text never converted,
+    // else unless a backslash follows.
+    bool changes = false;
 };
 using FindingReport = std::function<void(const Finding&)>;
 
 // Reads in to its end and reports every finding in order. bytesOut is
-// bytesIn plus the findings that would change the text, so changed() tells
+// bytesIn plus the findings that change the text, so changed() tells
 // whether the conversion would change it.
-StreamOutcome classifyStream(ByteSource& in, bool outsideQuotes, const FindingReport& report);
+StreamOutcome classifyStream(ByteSource& in, bool outsideQuotes, bool unconverted,
+                             const FindingReport& report);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/Refusal.h"
 #include "filter/StreamConversion.h"
 #include "filter/System.h"
 
@@ -33,11 +34,18 @@ const char kUsage[] =
     "      --undo            take out the backslash after each such character\n"
     "                        where the same rules would have added it and a\n"
     "                        backslash follows; undoes the conversion of any\n"
-    "                        text that had no backslash right after one\n"
+    "                        text that had no backslash right after one, and\n"
+    "                        every --unconverted conversion\n"
+    "      --unconverted     the text was never converted: every such character\n"
+    "                        gets its backslash even where one already follows,\n"
+    "                        which is then the author's own escape (as \\n right\n"
+    "                        after the character); never use it on a text that\n"
+    "                        may have been converted before\n"
     "      --check           convert nothing; print FILE:LINE:COLUMN of every\n"
     "                        character that would get a backslash (LINE counts\n"
     "                        LF bytes, COLUMN is the byte column of the\n"
-    "                        character's first byte, both from 1)\n"
+    "                        character's first byte, both from 1); a FILE name\n"
+    "                        with control bytes is quoted as for a shell\n"
     "      --classify        as --check, adding ': CLASSES' to each line:\n"
     "                        'in quotes' or 'outside quotes' (with -O);\n"
     "                        'line end' when a CR or LF follows, so the\n"
@@ -45,26 +53,62 @@ const char kUsage[] =
     "                        follows' for characters that already have one\n"
     "                        right after them (converted before, or an escape\n"
     "                        such as \\n): listed, but they change nothing\n"
+    "                        unless --unconverted is given\n"
+    "      --force           convert a text that would be refused\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
+    "The conversion is right for programs that read the bytes without knowing\n"
+    "Shift-JIS. It is wrong for UTF-8 and UTF-16 text, for sources whose\n"
+    "language decodes Shift-JIS itself, and for formats that double a quote\n"
+    "instead of escaping it (standard SQL, CSV). So a FILE is refused, left\n"
+    "as it is with one message and exit status 2, when its first 64 KiB show\n"
+    "a byte-order mark, UTF-16 or UTF-32, valid UTF-8 beyond ASCII, or a\n"
+    "Shift-JIS encoding declared by a Python or Ruby coding line, PHP's\n"
+    "declare(encoding=...) or Perl's use encoding.\n"
+    "\n"
+    "Quotes know no syntax: a quote in a comment opens a range, and two\n"
+    "backslashes before a quote still escape it.\n"
+    "\n"
     "Exit status: 0 on success (with --check or --classify: nothing would\n"
     "change; 'backslash follows' findings alone count as no change),\n"
-    "1 with --check or --classify when some file would change, 2 on any error.\n";
+    "1 with --check or --classify when some file would change, 2 on any error\n"
+    "or refused file.\n";
 
 struct Options {
     bool outsideQuotes = false;
     bool inPlace = false;
-    bool check = false;
+    bool check = false;     // --check or --classify
     bool classify = false;
+    const char* reportOption = "--check";  // the one given, for messages
     bool undo = false;
     bool dropAttributes = false;
+    bool unconverted = false;
+    bool force = false;
     std::vector<std::string> files;
 };
 
 void complain(const std::string& name, const std::string& what)
 {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), what.c_str());
+}
+
+void say(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, what.c_str());
+}
+
+// Text meant for standard output alone (help, version): only a close that
+// worked makes the exit status 0, so a full disk or a closed pipe is seen.
+int printAndClose(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    const bool written = std::ferror(stdout) == 0;
+    if (std::fclose(stdout) != 0 || !written) {
+        say(std::string("cannot write standard output: ") + std::strerror(errno));
+        return 2;
+    }
+    return 0;
 }
 
 int usageError(const std::string& what)
@@ -89,19 +133,23 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
             options.inPlace = true;
         } else if (arg == "--check") {
             options.check = true;
+            options.reportOption = "--check";
         } else if (arg == "--classify") {
             options.check = true;
             options.classify = true;
+            options.reportOption = "--classify";
         } else if (arg == "--undo") {
             options.undo = true;
         } else if (arg == "--drop-attributes") {
             options.dropAttributes = true;
+        } else if (arg == "--unconverted") {
+            options.unconverted = true;
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return printAndClose(kUsage);
         } else if (arg == "--version") {
-            std::printf("%s %s\n", kProgram, kVersion);
-            return 0;
+            return printAndClose(std::string(kProgram) + " " + kVersion + "\n");
         } else if (arg[1] == '-') {
             return usageError("unknown option '" + arg + "'");
         } else {
@@ -109,16 +157,18 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
                 switch (arg[c]) {
                 case 'O': options.outsideQuotes = true; break;
                 case 'i': options.inPlace = true; break;
-                case 'h': std::fputs(kUsage, stdout); return 0;
-                default: return usageError(std::string("unknown option '-") + arg[c] + "'");
+                case 'h': return printAndClose(kUsage);
+                default:
+                    return usageError(std::string("unknown option letter '") + arg[c] + "' in '" +
+                                      arg + "'");
                 }
             }
         }
     }
     if (options.inPlace && options.check)
-        return usageError("--check and --in-place exclude each other");
+        return usageError(std::string(options.reportOption) + " and --in-place exclude each other");
     if (options.undo && options.check)
-        return usageError("--check and --undo exclude each other");
+        return usageError(std::string(options.reportOption) + " and --undo exclude each other");
     if (options.files.empty())
         options.files.push_back("-");
     if (options.inPlace) {
@@ -142,12 +192,11 @@ bool reportFailure(const std::string& name, const StreamOutcome& outcome, const 
     return true;
 }
 
-// One pass from an input to an output: the conversion or its undo.
-StreamOutcome transform(ByteSource& in, ByteSink* out, const Options& options)
+Transform transformOf(const Options& options)
 {
     if (options.undo)
-        return undoStream(in, out, options.outsideQuotes);
-    return convertStream(in, out, options.outsideQuotes, nullptr);
+        return Transform::undo;
+    return options.unconverted ? Transform::convertUnconverted : Transform::convert;
 }
 
 // The named input, or null after saying why it cannot be read.
@@ -160,48 +209,138 @@ std::unique_ptr<ByteSource> openNamed(const std::string& name)
     return in;
 }
 
-bool convertToStandardOutput(const std::string& name, const Options& options)
+// Reads the head of the input and lets it through unless the conversion
+// would damage the text and --force was not given; says why otherwise.
+bool admitted(const std::string& name, HeadSource& source, const Options& options)
 {
-    const std::unique_ptr<ByteSource> in = openNamed(name);
-    if (!in)
+    static_assert(kRefusalHead == kReadBufferSize, "the head is the first read");
+    SystemError error = 0;
+    if (!source.readHead(error)) {
+        complain(name, describeError(error));
         return false;
-    const StreamOutcome outcome = transform(*in, &standardOutput(), options);
-    return reportFailure(name, outcome, "standard output");
+    }
+    const Refusal refusal = refusalOf(source.head(), source.headSize(), source.complete());
+    if (refusal == Refusal::none || options.force)
+        return true;
+    complain(name, std::string("refused, the text ") + describeRefusal(refusal) +
+                       " (--force converts it anyway)");
+    return false;
 }
 
-// Sets changed when the file would change; false on errors.
-bool checkFile(const std::string& name, bool outsideQuotes, bool& changed)
+// The name as it stands in a report line: as it is, unless it holds control
+// bytes (a newline would split the line), then quoted for a POSIX shell the
+// way GNU tools do it, e.g. 'a'$'\n''b'.
+std::string reportedName(const std::string& name)
 {
-    const std::unique_ptr<ByteSource> in = openNamed(name);
-    if (!in)
-        return false;
-    const ChangeReport report = [&name](uint64_t line, uint64_t column) {
-        std::printf("%s:%llu:%llu\n", name.c_str(), static_cast<unsigned long long>(line),
-                    static_cast<unsigned long long>(column));
-    };
-    const StreamOutcome outcome = convertStream(*in, nullptr, outsideQuotes, &report);
-    if (!reportFailure(name, outcome, "standard output"))
-        return false;
-    changed = changed || outcome.changed();
-    return true;
+    bool plain = true;
+    for (unsigned char c : name)
+        plain = plain && c >= 0x20 && c != 0x7F;
+    if (plain)
+        return name;
+    std::string quoted = "'";
+    for (unsigned char c : name) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else if (c >= 0x20 && c != 0x7F)
+            quoted += static_cast<char>(c);
+        else {
+            static const char digits[] = "01234567";
+            const char* known = c == '\n' ? "n" : c == '\t' ? "t" : c == '\r' ? "r" : nullptr;
+            quoted += "'$'\\";
+            if (known)
+                quoted += known;
+            else {
+                quoted += digits[c >> 6];
+                quoted += digits[(c >> 3) & 7];
+                quoted += digits[c & 7];
+            }
+            quoted += "''";
+        }
+    }
+    return quoted + "'";
 }
 
-// Prints every finding with its classes; sets changed as checkFile does.
-bool classifyFile(const std::string& name, bool outsideQuotes, bool& changed)
+void appendNumber(std::string& out, uint64_t v)
 {
-    const std::unique_ptr<ByteSource> in = openNamed(name);
-    if (!in)
-        return false;
-    const FindingReport report = [&name](const Finding& f) {
-        std::string classes = f.quoted ? "in quotes" : "outside quotes";
-        if (f.lineEnd)
-            classes += ", line end";
-        if (f.backslashFollows)
-            classes += ", backslash follows";
-        std::printf("%s:%llu:%llu: %s\n", name.c_str(), static_cast<unsigned long long>(f.line),
-                    static_cast<unsigned long long>(f.column), classes.c_str());
+    char digits[20];
+    size_t k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (k > 0)
+        out += digits[--k];
+}
+
+// The report lines of --check and --classify, gathered into large writes:
+// a text with millions of findings must not cost a system call each.
+class ReportOutput {
+public:
+    ~ReportOutput() { flush(); }
+
+    // The name the lines of the next findings start with.
+    void startFile(const std::string& shownName)
+    {
+        name_ = shownName;
+        line_ = 0;
+    }
+
+    void add(const Finding& f, bool classes)
+    {
+        // "NAME:LINE:" stays the same along a line, which may hold millions.
+        if (f.line != line_) {
+            line_ = f.line;
+            prefix_ = name_;
+            prefix_ += ':';
+            appendNumber(prefix_, f.line);
+            prefix_ += ':';
+        }
+        buffer_ += prefix_;
+        appendNumber(buffer_, f.column);
+        if (classes) {
+            buffer_ += f.quoted ? ": in quotes" : ": outside quotes";
+            if (f.lineEnd)
+                buffer_ += ", line end";
+            if (f.backslashFollows)
+                buffer_ += ", backslash follows";
+        }
+        buffer_ += '\n';
+        if (buffer_.size() >= kReadBufferSize)
+            flush();
+    }
+
+    // False once a write has failed; nothing more is written then.
+    bool flush()
+    {
+        if (!failed_ && !buffer_.empty())
+            failed_ = !standardOutput().write(reinterpret_cast<const unsigned char*>(buffer_.data()),
+                                              buffer_.size(), error_);
+        buffer_.clear();
+        return !failed_;
+    }
+
+    SystemError error() const { return error_; }
+
+private:
+    std::string buffer_;
+    std::string name_;
+    std::string prefix_;
+    uint64_t line_ = 0;  // of prefix_; lines count from 1
+    bool failed_ = false;
+    SystemError error_ = 0;
+};
+
+// --check and --classify: the findings of one file; sets changed when the
+// file would change.
+bool reportFile(const std::string& name, ByteSource& in, const Options& options,
+                ReportOutput& output, bool& changed)
+{
+    output.startFile(reportedName(name));
+    const FindingReport report = [&](const Finding& f) {
+        if (f.changes || options.classify)
+            output.add(f, options.classify);
     };
-    const StreamOutcome outcome = classifyStream(*in, outsideQuotes, report);
+    const StreamOutcome outcome = classifyStream(in, options.outsideQuotes, options.unconverted, report);
     if (!reportFailure(name, outcome, "standard output"))
         return false;
     changed = changed || outcome.changed();
@@ -249,14 +388,15 @@ private:
 bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
 {
     if (options.undo) {
-        outcome = undoStream(source, nullptr, options.outsideQuotes);
+        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
         return outcome.changed();
     }
-    // The last write, at the end of the input, carries a backslash that
-    // waited for the byte after its character.
+    // The conversion only adds bytes. The last write, at the end of the
+    // input, carries a backslash that waited for the byte after its
+    // character.
     CountedSource counted(source);
     FirstAddition watch(counted);
-    outcome = convertStream(counted, &watch, options.outsideQuotes, nullptr);
+    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
     if (watch.found)
         outcome.failure = StreamOutcome::none;
     return watch.found;
@@ -265,7 +405,8 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
 // Decides first whether the file changes at all (reading it up to its first
 // change), so that an unchanged file costs no writes; then writes the
 // converted file to a temporary file beside it and puts that in its place
-// only when everything worked. On any error the original stays as it was.
+// only when everything worked. On any error, and for a text it refuses,
+// the original stays as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
 {
     std::string problem;
@@ -279,23 +420,28 @@ bool rewriteInPlace(const std::string& name, const Options& options)
         return false;
     };
     SystemError error = 0;
-    std::unique_ptr<ByteSource> in = file->contents(error);
-    if (!in)
+    std::unique_ptr<ByteSource> contents = file->contents(error);
+    if (!contents)
         return fail("cannot read: " + describeError(error));
-    StreamOutcome check;
-    const bool changes = wouldChange(*in, options, check);
-    if (check.failure == StreamOutcome::reading)
-        return fail("cannot read: " + describeError(check.error));
-    if (!changes)
-        return true;
-
-    in = file->contents(error);
-    if (!in)
+    {
+        HeadSource head(*contents);
+        if (!admitted(name, head, options))
+            return false;
+        StreamOutcome check;
+        const bool changes = wouldChange(head, options, check);
+        if (check.failure == StreamOutcome::reading)
+            return fail("cannot read: " + describeError(check.error));
+        if (!changes)
+            return true;
+    }
+    contents = file->contents(error);
+    if (!contents)
         return fail("cannot read: " + describeError(error));
     ByteSink* out = file->begin(problem);
     if (!out)
         return fail(problem);
-    const StreamOutcome outcome = transform(*in, out, options);
+    const StreamOutcome outcome =
+        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
@@ -308,15 +454,22 @@ bool rewriteInPlace(const std::string& name, const Options& options)
 }
 
 // Runs one file through what the options ask; false on errors.
-bool processFile(const std::string& name, const Options& options, bool& changed)
+bool processFile(const std::string& name, const Options& options, ReportOutput& report,
+                 bool& changed)
 {
-    if (options.classify)
-        return classifyFile(name, options.outsideQuotes, changed);
-    if (options.check)
-        return checkFile(name, options.outsideQuotes, changed);
     if (options.inPlace)
         return rewriteInPlace(name, options);
-    return convertToStandardOutput(name, options);
+    const std::unique_ptr<ByteSource> opened = openNamed(name);
+    if (!opened)
+        return false;
+    HeadSource in(*opened);
+    if (!admitted(name, in, options))
+        return false;
+    if (options.check)
+        return reportFile(name, in, options, report, changed);
+    const StreamOutcome outcome =
+        transformStream(in, &standardOutput(), transformOf(options), options.outsideQuotes);
+    return reportFailure(name, outcome, "standard output");
 }
 
 }  // namespace
@@ -332,6 +485,7 @@ int main(int argc, char** argv)
 
     bool failed = false;
     bool changed = false;
+    ReportOutput report;
     for (const std::string& argument : options.files) {
         std::vector<std::string> names;
         std::string problem;
@@ -340,10 +494,10 @@ int main(int argc, char** argv)
             failed = true;
         }
         for (const std::string& name : names)
-            failed = !processFile(name, options, changed) || failed;
+            failed = !processFile(name, options, report, changed) || failed;
     }
-    if (options.check && std::fflush(stdout) != 0) {
-        complain("-", std::string("cannot write standard output: ") + std::strerror(errno));
+    if (!report.flush()) {
+        say("cannot write standard output: " + describeError(report.error()));
         failed = true;
     }
     if (failed)

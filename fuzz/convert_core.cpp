@@ -2,7 +2,9 @@
 // kernel this machine has equals the byte-at-a-time reference (text and
 // quote state), the output stays within n + n/2, the tool's block of exactly
 // 2n + 6 bytes and the shared-buffer layout give the same bytes, and undo
-// gives the text back when no backslash follows a character with trail 0x5C.
+// gives the text back when no backslash follows a character with trail 0x5C;
+// the conversion of never-converted text equals the reference in that mode
+// and undo gives back every text after it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,7 @@
 #include "convert/BackslashUndo.h"
 #include "convert/ConvertKernels.h"
 #include "fuzz/FuzzRequire.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 
@@ -83,6 +85,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(undoneLength == n);
             require(n == 0 || std::memcmp(undone.data(), data, n) == 0);
         }
+
+        // A text never converted: the reference in that mode, and the undo
+        // gives back every text.
+        const reference::Result exact = reference::convert(text, outsideQuotes, true);
+        std::vector<unsigned char> fresh(convertChunkBound(n));
+        ConvertState freshState;
+        const size_t freshLength = convertUnconvertedChunk(freshState, data, n, fresh.data(),
+                                                           outsideQuotes, true);
+        require(freshLength == exact.text.size());
+        require(std::memcmp(fresh.data(), exact.text.data(), freshLength) == 0);
+        require(freshState.quote == fromReference(exact.quote));
+        std::vector<unsigned char> back(undoChunkBound(freshLength));
+        ConvertState backState;
+        const size_t backLength =
+            undoChunk(backState, fresh.data(), freshLength, back.data(), outsideQuotes, true);
+        require(backLength == n);
+        require(n == 0 || std::memcmp(back.data(), data, n) == 0);
     }
     return 0;
 }

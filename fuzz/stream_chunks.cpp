@@ -1,5 +1,5 @@
-// Fuzz target of streaming: a text converted (and undone) in chunks of
-// sizes drawn from the input equals the text converted (undone) whole.
+// Fuzz target of streaming: a text converted (either way, and undone) in
+// chunks of sizes drawn from the input equals the text converted whole.
 // The first byte picks the mode, the next eight the chunk sizes (1 to 64,
 // or 0 for an empty chunk), cycled; the rest is the text.
 #include <cstdint>
@@ -19,7 +19,7 @@ using Step = size_t (*)(ConvertState&, const unsigned char*, size_t, unsigned ch
 
 size_t bound(Step step, size_t n)
 {
-    return step == convertChunk ? convertChunkBound(n) : undoChunkBound(n);
+    return step == undoChunk ? undoChunkBound(n) : convertChunkBound(n);
 }
 
 std::string runWhole(Step step, const unsigned char* text, size_t n, bool outsideQuotes, ConvertState& state)
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* sizes = data + 1;
     const unsigned char* text = data + 1 + sizeCount;
     const size_t n = size - 1 - sizeCount;
-    for (Step step : {static_cast<Step>(convertChunk), static_cast<Step>(undoChunk)}) {
+    for (Step step : {static_cast<Step>(convertChunk), static_cast<Step>(convertUnconvertedChunk),
+                      static_cast<Step>(undoChunk)}) {
         ConvertState wholeState, chunkState;
         const std::string whole = runWhole(step, text, n, outsideQuotes, wholeState);
         const std::string chunked = runChunked(step, text, n, outsideQuotes, sizes, sizeCount, chunkState);

@@ -5,22 +5,13 @@
 // HostIniProbes, so the Win32 side and the tests supply their own.
 #pragma once
 
+#include "convert/ShiftJis.h"
+
 namespace host {
 
 // The buffers the settings-path rule composes in: 259 bytes and the NUL.
 constexpr unsigned pathBufferSize = 260;
 constexpr unsigned userNameSize = 257;
-
-// Shift-JIS byte classes (code page 932): lead 0x81-0x9F or 0xE0-0xFC,
-// trail 0x40-0xFC except 0x7F.
-constexpr bool isLeadByte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-constexpr bool isTrailByte(unsigned char b)
-{
-    return b >= 0x40 && b <= 0xFC && b != 0x7F;
-}
 
 // The position just after the last backslash that is a character of its own
 // (not the trail byte of a double-byte character), or path itself.

@@ -74,6 +74,26 @@ inline const Example table[] = {
      outside},
 };
 
+// The cases above, and an escape written right after a character, where a
+// text known never to have been converted comes out differently: every
+// selected character gets its backslash, and a backslash already behind it
+// is the author's, escaping the next byte. Worked out by hand from the rules.
+inline const Example unconverted[] = {
+    // print "表\n";
+    {"an escape right after the character", "70 72 69 6E 74 20 22 95 5C 5C 6E 22 3B", false,
+     "70 72 69 6E 74 20 22 95 5C 5C 5C 6E 22 3B", outside},
+    {"the first example's output once more: its backslash escapes the quote", "22 95 5C 5C 22",
+     false, "22 95 5C 5C 5C 22", inDouble},
+    {"a backslash after hyo outside quotes, whole text", "95 5C 5C", true, "95 5C 5C 5C", outside},
+    {"the author's backslash escapes the next quote", "22 95 5C 5C 22 95 5C", false,
+     "22 95 5C 5C 5C 22 95 5C 5C", inDouble},
+    // Two backslashes before a quote still escape it: the flag does not toggle.
+    {"an escaped backslash before the closing quote", "22 95 5C 5C 5C 22", false,
+     "22 95 5C 5C 5C 5C 22", inDouble},
+    {"a converted text converted again", "22 95 5C 5C 22 20 95 5C 20 22 78 22", false,
+     "22 95 5C 5C 5C 22 20 95 5C 5C 20 22 78 22", inDouble},
+};
+
 inline void PrintTo(const Example& e, std::ostream* os)
 {
     *os << e.what << (e.outsideQuotes ? " (whole text)" : "");

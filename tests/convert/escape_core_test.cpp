@@ -10,7 +10,7 @@
 #include "convert/BackslashEscape.h"
 #include "convert/ShiftJis.h"
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/convert/WorkedExamples.h"
 
 namespace {

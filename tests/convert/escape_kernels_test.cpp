@@ -13,7 +13,7 @@
 #include "convert/BackslashUndo.h"
 #include "convert/ConvertKernels.h"
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/convert/TextKinds.h"
 #include "tests/convert/WorkedExamples.h"
 

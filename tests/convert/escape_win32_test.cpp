@@ -10,7 +10,7 @@
 
 #include "convert/escape_win32.h"
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/support/BoxWatcher_win32.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "hostsim/DialogProbe_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
-#include "tests/e2e/ReferenceConversion.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ std::string withSelection(const std::string& text, int32_t start, int32_t end, O
 {
     std::string part = text.substr(start, end - start);
     if (outcome != Outcome::untouched)
-        part = reference::convert(part, outcome == Outcome::everywhere);
+        part = reference::convert(part, outcome == Outcome::everywhere).text;
     *converted = part;
     return text.substr(0, start) + part + text.substr(end);
 }
@@ -282,7 +282,7 @@ TEST_P(TransferPaths, SelectionConvertedOnEveryPath)
     ASSERT_TRUE(st.valid);
     EXPECT_EQ(run.exitCode, 0u);
 
-    const std::string part = reference::convert(sc.text.substr(start, end - start), false);
+    const std::string part = reference::convert(sc.text.substr(start, end - start), false).text;
     EXPECT_EQ(st.text, sc.text.substr(0, start) + part + sc.text.substr(end));
     EXPECT_EQ(st.pane[active].start(), start);
     EXPECT_EQ(st.pane[active].end(), start + int32_t(part.size()));
@@ -531,7 +531,7 @@ TEST_P(LargeText, ConvertedWhole)
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     ASSERT_TRUE(st.valid);
-    const std::string expected = reference::convert(sc.text, false);
+    const std::string expected = reference::convert(sc.text, false).text;
     ASSERT_GT(expected.size(), sc.text.size());
     EXPECT_EQ(st.text.size(), expected.size());
     EXPECT_TRUE(st.text == expected) << "the converted text differs";
@@ -633,7 +633,7 @@ TEST_P(TwoPanes, SelectionOfALongTextConvertedInPlace)
     EXPECT_EQ(r.run.exitCode, 0u);
     const HostState& st = r.st;
     ASSERT_TRUE(st.valid);
-    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false);
+    const std::string part = reference::convert(sc.text.substr(size_t(from), size_t(to - from)), false).text;
     EXPECT_TRUE(st.text == sc.text.substr(0, size_t(from)) + part + sc.text.substr(size_t(to)))
         << "the converted selection is not where it was";
     EXPECT_EQ(st.pane[1].start(), from);

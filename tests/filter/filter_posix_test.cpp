@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/FilterProcess_posix.h"
 
@@ -75,12 +75,49 @@ TEST_F(FilterTest, InPlaceFailureLeavesTheOriginal)
     EXPECT_EQ(strays({"large.txt"}), std::vector<std::string>{});
 }
 
+// Standard output that cannot be written: --help and --version fail too,
+// and --check names standard output, not a file called "-".
 TEST_F(FilterTest, StandardOutputThatCannotBeWritten)
 {
-    const std::string good = file("good", "'\x95\x5C'");
-    const Outcome out = filterWith({good}, {}, "/dev/full");
+    for (const char* option : {"--help", "--version", "-h"}) {
+        const Outcome out = filterWith({option}, {}, "/dev/full");
+        EXPECT_EQ(out.exitCode, 2) << option;
+        EXPECT_NE(out.err.find("cannot write standard output"), std::string::npos) << out.err;
+    }
+    const std::string dirty = file("dirty", "'\x95\x5C'\n");
+    Outcome out = filterWith({"--check", dirty}, {}, "/dev/full");
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_EQ(out.err.rfind("quenwick-filter: cannot write standard output: ", 0), 0u) << out.err;
+    out = filterWith({dirty}, {}, "/dev/full");
     EXPECT_EQ(out.exitCode, 2);
     EXPECT_NE(out.err.find("standard output"), std::string::npos) << out.err;
+}
+
+// A name with a newline would split its report line: such names are quoted
+// as GNU tools quote them for the shell; other names stay as they are.
+TEST_F(FilterTest, ReportQuotesNamesWithControlBytes)
+{
+    struct Row {
+        const char* name;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"two\nlines", "'two'$'\\n''lines'"},
+        {"tab\there", "'tab'$'\\t''here'"},
+        {"it's\x01", "'it'\\''s'$'\\001'''"},
+        {"plain name", "plain name"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        const std::string path = file(row.name, "'\x95\x5C'\n");
+        FilterRun run;
+        run.args = {"--check", row.name};
+        run.folder = dir;
+        const Outcome out = runFilter(run);
+        EXPECT_EQ(out.exitCode, 1) << out.err;
+        EXPECT_EQ(out.out, std::string(row.shown) + ":1:2\n");
+        unlink(path.c_str());
+    }
 }
 
 // Little-endian bytes of a 32-bit and a 16-bit value, for attribute blobs.

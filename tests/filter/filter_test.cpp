@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/convert/TextKinds.h"
 #include "tests/convert/WorkedExamples.h"
 #include "tests/filter/FilterFixture.h"
+#include "tests/filter/RefusalCases.h"
 
 namespace {
 
@@ -367,6 +368,168 @@ TEST_F(FilterTest, ClassifyAgreesWithCheck)
                 changing += line.substr(0, line.rfind(": ")) + "\n";
         }
         ASSERT_EQ(changing, check.out) << "round " << round;
+    }
+}
+
+// Each text of the refusal table through standard output, -i and --check:
+// a refused one gets one message naming the file and the reason, exit 2 and
+// no output, and -i leaves it as it was without a temporary file; the near
+// misses convert as usual. --force converts a refused one all the same.
+TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
+{
+    for (const refusals::Case& c : refusals::table) {
+        SCOPED_TRACE(c.what);
+        const bool refused = c.refusal != Refusal::none;
+        const std::string converted = reference::convert(c.text, false).text;
+        const std::string path = file("source.txt", c.text);
+        auto expectMessage = [&](const Outcome& out) {
+            if (!refused) {
+                EXPECT_EQ(out.err, "");
+                return;
+            }
+            EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+            EXPECT_NE(out.err.find(path + ": refused"), std::string::npos) << out.err;
+            EXPECT_NE(out.err.find(c.mentions), std::string::npos) << out.err;
+        };
+
+        Outcome out = filter({path});
+        EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+        EXPECT_TRUE(out.out == (refused ? std::string() : converted));
+        expectMessage(out);
+        out = filter({}, c.text);  // standard input decides on the same bytes
+        EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+
+        out = filter({"--check", path});
+        EXPECT_EQ(out.exitCode, refused ? 2 : converted != c.text ? 1 : 0);
+        if (refused) {
+            EXPECT_EQ(out.out, "");
+        }
+        expectMessage(out);
+
+        const std::string before = fileIdentity(path);
+        out = filter({"-i", path});
+        EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+        expectMessage(out);
+        EXPECT_TRUE(readBytes(path) == (refused ? c.text : converted));
+        if (refused) {
+            EXPECT_EQ(fileIdentity(path), before);
+        }
+        EXPECT_EQ(strays({"source.txt", "forced.txt"}), std::vector<std::string>{});
+
+        if (refused) {
+            out = filter({"--force", file("forced.txt", c.text)});
+            EXPECT_EQ(out.exitCode, 0);
+            EXPECT_TRUE(out.out == converted);
+        }
+    }
+}
+
+// A tree of mixed files: the ones it would damage survive -i byte for byte
+// with one message each, the others are converted, and the run exits 2.
+TEST_F(FilterTest, InPlaceOverAMixedTreeKeepsTheRefusedFilesWhole)
+{
+    const std::string utf8 = file("utf8.py", "print(\"\xE3\x81\x82\\n\")\n");
+    const std::string utf16 = file("utf16.txt", hexBytes("22 00 42 30 5C 00 6E 00 22 00 0A 00"));
+    const std::string declared = file("declared.py", "# coding: cp932\nprint(\"\x83\x5C\")\n");
+    const std::string plain = file("plain.c", "puts(\"\x83\x5C\");\n");
+    const std::string before[] = {readBytes(utf8), readBytes(utf16), readBytes(declared)};
+    const Outcome out = filter({"-i", utf8, utf16, declared, plain});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 3) << out.err;
+    const std::string* refused[] = {&utf8, &utf16, &declared};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NE(out.err.find(*refused[k] + ": refused"), std::string::npos) << out.err;
+        EXPECT_TRUE(readBytes(*refused[k]) == before[k]) << *refused[k];
+    }
+    EXPECT_EQ(readBytes(plain), "puts(\"\x83\x5C\x5C\");\n");
+    EXPECT_EQ(strays({"utf8.py", "utf16.txt", "declared.py", "plain.c"}), std::vector<std::string>{});
+}
+
+// --unconverted: the worked cases where it differs from the tool's rule,
+// through standard input and -i, and --undo in the same mode brings each
+// text back; --check and --classify list what would change under it.
+TEST_F(FilterTest, UnconvertedTextGetsEveryBackslashAndComesBack)
+{
+    for (const examples::Example& e : examples::unconverted) {
+        SCOPED_TRACE(e.what);
+        std::vector<std::string> mode = {"--unconverted"};
+        if (e.outsideQuotes)
+            mode.push_back("-O");
+        const std::string input = hexBytes(e.input);
+        const std::string output = hexBytes(e.output);
+        Outcome out = filter(mode, input);
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(showHex(out.out), showHex(output));
+        std::vector<std::string> undo = mode;
+        undo.push_back("--undo");
+        out = filter(undo, output);
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(showHex(out.out), showHex(input));
+        std::vector<std::string> inPlace = mode;
+        inPlace.push_back("-i");
+        inPlace.push_back(file("fresh.txt", input));
+        out = filter(inPlace);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(showHex(readBytes(path("fresh.txt"))), showHex(output));
+    }
+    const CheckRow rows[] = {
+        {"an escape right after the character", "print \"\x95\x5C\\n\";\n", false,
+         "FILE:1:8: in quotes, backslash follows\n", 1},
+        {"nothing selected", "x \x95\x5C\\n\n", false, "", 0},
+        {"one of each", "s = '\x95\x5C\x5C';\nt = \"\x94\x5C\";\n", false,
+         "FILE:1:6: in quotes, backslash follows\nFILE:2:6: in quotes\n", 1},
+    };
+    for (const CheckRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = file("listed", row.input);
+        Outcome out = filter({"--classify", "--unconverted", path});
+        std::string expected = row.positions;
+        for (size_t at; (at = expected.find("FILE")) != std::string::npos;)
+            expected.replace(at, 4, path);
+        EXPECT_EQ(out.out, expected);
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        out = filter({"--check", "--unconverted", path});
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(std::count(out.out.begin(), out.out.end(), '\n'),
+                  std::count(expected.begin(), expected.end(), '\n'));
+    }
+}
+
+TEST_F(FilterTest, UsageErrorsNameWhatWasGiven)
+{
+    struct Row {
+        std::vector<std::string> args;
+        const char* mentions;
+        const char* never;
+    };
+    const Row rows[] = {
+        {{"-O-"}, "'-' in '-O-'", "option '--'"},
+        {{"-Ox"}, "'x' in '-Ox'", nullptr},
+        {{"--classify", "--undo"}, "--classify and --undo", "--check"},
+        {{"--check", "--undo"}, "--check and --undo", nullptr},
+        {{"--classify", "-i", "x"}, "--classify and --in-place", "--check"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        const Outcome out = filter(row.args);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.err.find(row.mentions), std::string::npos) << out.err;
+        if (row.never) {
+            EXPECT_EQ(out.err.find(row.never), std::string::npos) << out.err;
+        }
+    }
+}
+
+// Findings on the same line number in two files each name their own file.
+TEST_F(FilterTest, ReportNamesEachFileOnItsOwnLines)
+{
+    const std::string first = file("first", "'\x95\x5C'\n");
+    const std::string second = file("second", "'\x83\x5C'\n");
+    for (const char* option : {"--check", "--classify"}) {
+        const Outcome out = filter({option, first, second});
+        EXPECT_EQ(out.exitCode, 1);
+        const std::string classes = std::string(option) == "--classify" ? ": in quotes" : "";
+        EXPECT_EQ(out.out, first + ":1:2" + classes + "\n" + second + ":1:2" + classes + "\n");
     }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/convert/HexBytes.h"
-#include "tests/convert/ReferenceEscape.h"
+#include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterExe_win32.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/Owned_win32.h"

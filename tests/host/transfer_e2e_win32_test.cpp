@@ -3,6 +3,7 @@
 // message log as the evidence of what was sent.
 #include <windows.h>
 
+#include "convert/ShiftJis.h"
 #include "hostsim/HostProtocol.h"
 #include "link_support_win32.h"
 
@@ -294,8 +295,7 @@ TEST(LongWrite, GoesOutInPiecesOfWholeCharacters)
                 size_t at = 0;
                 while (at < end) {
                     const unsigned char b = static_cast<unsigned char>(big[at]);
-                    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-                    at += lead ? 2 : 1;
+                    at += isLeadByte(b) ? 2 : 1;
                 }
                 EXPECT_EQ(at, end);
             }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "hostsim/driver/hostdriver_win32.h"
-#include "tests/e2e/ReferenceConversion.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 
@@ -303,11 +303,11 @@ Draw randomDraw(Random& rng, size_t maxBytes)
 std::set<std::string> acceptable(const Scenario& sc, std::set<std::string>* converted)
 {
     for (int mode = 0; mode < 2; ++mode) {
-        converted->insert(reference::convert(sc.text, mode == 1));
+        converted->insert(reference::convert(sc.text, mode == 1).text);
         for (int p = 0; p < 2; ++p) {
             const size_t s = size_t(std::min(sc.pane[p].anchor, sc.pane[p].caret));
             const size_t e = size_t(std::max(sc.pane[p].anchor, sc.pane[p].caret));
-            converted->insert(sc.text.substr(0, s) + reference::convert(sc.text.substr(s, e - s), mode == 1) +
+            converted->insert(sc.text.substr(0, s) + reference::convert(sc.text.substr(s, e - s), mode == 1).text +
                               sc.text.substr(e));
         }
     }

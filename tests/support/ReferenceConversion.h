@@ -1,9 +1,12 @@
-// An independent reference of the conversion for tests: a whole-text
-// transcription of the rules, slow and plain, with no streaming. The tests
-// compare the core and the filter against it on random texts.
+// The tests' own account of the backslash insertion: a whole-text
+// transcription of the rules, slow and plain, with no streaming and none of
+// the core's code besides the byte classes. The kernel, filter, tool and
+// fuzz tests compare what they get against it; both builds include it.
 #pragma once
 
 #include <string>
+
+#include "convert/ShiftJis.h"
 
 namespace reference {
 
@@ -14,10 +17,11 @@ struct Result {
     Quote quote;
 };
 
-inline bool lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool trail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-inline Result convert(const std::string& input, bool outsideQuotes)
+// With exact clear, a backslash already right after a character that gets
+// one is taken as the added one (the tool's rule). With exact set, the text
+// is known never to have been converted: every such character gets its
+// backslash, and a backslash already there is the author's own.
+inline Result convert(const std::string& input, bool outsideQuotes, bool exact = false)
 {
     Result r{std::string(), outside};
     bool backslash = false, inserted = false;
@@ -26,7 +30,7 @@ inline Result convert(const std::string& input, bool outsideQuotes)
         const unsigned char b = static_cast<unsigned char>(input[i]);
         const bool hasNext = i + 1 < input.size();
         const unsigned char next = hasNext ? static_cast<unsigned char>(input[i + 1]) : 0;
-        if (lead(b) && hasNext && trail(next)) {
+        if (isLeadByte(b) && hasNext && isTrailByte(next)) {
             r.text += static_cast<char>(b);
             r.text += static_cast<char>(next);
             inserted = next == 0x5C && (outsideQuotes || r.quote != outside);
@@ -46,7 +50,7 @@ inline Result convert(const std::string& input, bool outsideQuotes)
             backslash = inserted = false;
             ++i;
         } else {
-            if (!(inserted && b == 0x5C))
+            if (exact || !(inserted && b == 0x5C))
                 r.text += static_cast<char>(b);
             backslash = b == 0x5C;
             inserted = false;
@@ -64,7 +68,7 @@ inline bool backslashAfterTrail5C(const std::string& text)
     for (size_t i = 0; i + 1 < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-        if (lead(b) && trail(next)) {
+        if (isLeadByte(b) && isTrailByte(next)) {
             if (next == 0x5C && i + 2 < text.size() && text[i + 2] == '\\')
                 return true;
             i += 2;

@@ -1,0 +1,81 @@
+// Texts the filter must refuse, one of each kind, beside the near misses it
+// must convert as usual: the one table that the rule's own test and the
+// tests of the program (standard output, -i, --check) run through.
+#pragma once
+
+#include <string>
+
+#include "filter/Refusal.h"
+#include "tests/convert/HexBytes.h"
+
+namespace refusals {
+
+struct Case {
+    const char* what;
+    std::string text;
+    Refusal refusal;
+    const char* mentions;  // in the message of a refusal
+};
+
+inline std::string withNul(std::string text, size_t at)
+{
+    text[at] = '\0';
+    return text;
+}
+
+// 95 5C is 表 and 83 5C ソ in Shift-JIS; E3 81 82 is あ in UTF-8, 3042 in UTF-16/32.
+inline const Case table[] = {
+    {"UTF-8 mark", "\xEF\xBB\xBFs = \"\xE3\x81\x82\"\n", Refusal::utf8Mark, "UTF-8 byte-order mark"},
+    {"UTF-16LE mark", hexBytes("FF FE 22 00 42 30 22 00 0A 00"), Refusal::utf16leMark,
+     "UTF-16LE byte-order mark"},
+    {"UTF-16BE mark", hexBytes("FE FF 00 22 30 42 00 22 00 0A"), Refusal::utf16beMark,
+     "UTF-16BE byte-order mark"},
+    {"UTF-32LE mark", hexBytes("FF FE 00 00 22 00 00 00 42 30 00 00 22 00 00 00"),
+     Refusal::utf32leMark, "UTF-32LE byte-order mark"},
+    {"UTF-32BE mark", hexBytes("00 00 FE FF 00 00 00 22 00 00 30 42 00 00 00 22"),
+     Refusal::utf32beMark, "UTF-32BE byte-order mark"},
+    // print("あ")
+    {"UTF-16LE without a mark",
+     hexBytes("70 00 72 00 69 00 6E 00 74 00 28 00 22 00 42 30 22 00 29 00 0A 00"),
+     Refusal::utf16le, "UTF-16LE"},
+    {"UTF-16BE without a mark",
+     hexBytes("00 70 00 72 00 69 00 6E 00 74 00 28 00 22 30 42 00 22 00 29 00 0A"),
+     Refusal::utf16be, "UTF-16BE"},
+    {"UTF-32LE without a mark", hexBytes("22 00 00 00 42 30 00 00 22 00 00 00 0A 00 00 00"),
+     Refusal::utf32le, "UTF-32LE"},
+    {"UTF-32BE without a mark", hexBytes("00 00 00 22 00 00 30 42 00 00 00 22 00 00 00 0A"),
+     Refusal::utf32be, "UTF-32BE"},
+    {"UTF-8 with a character beyond ASCII", "print \"\xE3\x81\x82\\n\";\n", Refusal::utf8, "UTF-8"},
+    {"Python coding line, Emacs style", "# -*- coding: cp932 -*-\nprint(\"\x83\x5C\")\n",
+     Refusal::codingLine, "coding line"},
+    {"Ruby magic comment on line 2", "#!/usr/bin/env ruby\n# encoding: Windows-31J\nputs '\x83\x5C'\n",
+     Refusal::codingLine, "coding line"},
+    {"Vim style coding line", "# vim: set fileencoding=shift_jis :\ns = '\x83\x5C'\n",
+     Refusal::codingLine, "coding line"},
+    {"PHP declare", "<?php\nDeclare(Encoding = 'SJIS');\necho \"\x83\x5C\";\n", Refusal::phpDeclare,
+     "declare(encoding"},
+    {"Perl use encoding", "use strict;\nuse encoding 'cp932';\nprint \"\x83\x5C\";\n",
+     Refusal::perlUseEncoding, "use encoding"},
+
+    {"ASCII only", "print(\"hello\\n\")\n", Refusal::none, nullptr},
+    {"Shift-JIS with half-width kana", "s = '\xB1\xB2\xB3' + \"\x95\x5C\"\n", Refusal::none, nullptr},
+    {"Shift-JIS that starts like UTF-8", "\xE3\x81\x82 \"\x95\x5C\"\n", Refusal::none, nullptr},
+    {"Shift-JIS with invalid bytes", "\"\x95\x5C\x80\xFD\xFF\" \x81", Refusal::none, nullptr},
+    {"a coding line naming UTF-8 on a Shift-JIS file", "# coding: utf-8\ns = \"\x95\x5C\"\n",
+     Refusal::none, nullptr},
+    {"a coding line naming EUC-JP on a Shift-JIS file", "# -*- coding: euc-jp -*-\ns = \"\x95\x5C\"\n",
+     Refusal::none, nullptr},
+    {"a coding line on line 3", "#!/usr/bin/python\n\n# coding: cp932\ns = \"\x95\x5C\"\n",
+     Refusal::none, nullptr},
+    {"a Shift-JIS name outside a comment", "coding = 'cp932'\ns = \"\x95\x5C\"\n", Refusal::none,
+     nullptr},
+    {"PHP declare naming UTF-8", "<?php\ndeclare(encoding='UTF-8');\necho \"\x95\x5C\";\n",
+     Refusal::none, nullptr},
+    {"Perl use encoding in a comment", "# use encoding 'cp932';\nprint \"\x95\x5C\";\n", Refusal::none,
+     nullptr},
+    {"a stray NUL in Shift-JIS text",
+     withNul("s = \"\x95\x5C\"; t = \"\x83\x5C\x8E\xA6\"; /* a comment of some length */ x\n", 11),
+     Refusal::none, nullptr},
+};
+
+}  // namespace refusals
