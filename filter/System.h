@@ -49,11 +49,19 @@ public:
     // The temporary file's name, for messages about writing it.
     virtual std::string temporaryName() const = 0;
 
-    // Makes the written contents durable and puts them in the file's place.
+    // Gives the written contents the file's owner, permissions and other
+    // attributes, makes them durable and puts them in the file's place.
+    // Fails where an attribute cannot be kept, unless it may be dropped.
     virtual bool commit(std::string& problem) = 0;
+
+    // After commit(): what could not be kept and was dropped, or empty.
+    virtual std::string dropped() const = 0;
 };
 
 // Opens a file to be rewritten in place: through a symbolic link the file it
 // points to. Null, with problem set, when it cannot be opened or is not a
-// regular file.
-std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, std::string& problem);
+// regular file; nothing is read from it before that is known.
+// mayDropAttributes allows commit() to replace the file even where some of
+// its attributes cannot be given to the new contents.
+std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAttributes,
+                                         std::string& problem);

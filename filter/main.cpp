@@ -27,7 +27,10 @@ const char kUsage[] =
     "\n"
     "  -O, --outside-quotes  treat the whole text, not only quoted ranges\n"
     "  -i, --in-place        rewrite each FILE instead of writing to standard\n"
-    "                        output (an unchanged file is left alone)\n"
+    "                        output (an unchanged file is left alone); a file\n"
+    "                        whose owner or extended attributes (ACLs, file\n"
+    "                        capabilities) cannot be kept is left unchanged\n"
+    "      --drop-attributes with -i, rewrite such a file all the same\n"
     "      --undo            take out the backslash after each such character\n"
     "                        where the same rules would have added it and a\n"
     "                        backslash follows; undoes the conversion of any\n"
@@ -79,6 +82,7 @@ struct Options {
     bool classify = false;
     const char* reportOption = "--check";  // the one given, for messages
     bool undo = false;
+    bool dropAttributes = false;
     bool unconverted = false;
     bool force = false;
     std::vector<std::string> files;
@@ -136,6 +140,8 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
             options.reportOption = "--classify";
         } else if (arg == "--undo") {
             options.undo = true;
+        } else if (arg == "--drop-attributes") {
+            options.dropAttributes = true;
         } else if (arg == "--unconverted") {
             options.unconverted = true;
         } else if (arg == "--force") {
@@ -341,13 +347,70 @@ bool reportFile(const std::string& name, ByteSource& in, const Options& options,
     return true;
 }
 
-// Writes the converted file to a temporary file beside it and puts that in
-// its place only when everything worked; on any error, and for a text it
-// refuses, the original stays as it was.
+// Counts the bytes a source gives.
+class CountedSource : public ByteSource {
+public:
+    explicit CountedSource(ByteSource& source) : source_(source) {}
+    bool next(const unsigned char*& data, size_t& size, SystemError& error) override
+    {
+        if (!source_.next(data, size, error))
+            return false;
+        count += size;
+        return true;
+    }
+    uint64_t count = 0;
+
+private:
+    ByteSource& source_;
+};
+
+// Ends a conversion pass (with a write that fails) as soon as its output is
+// longer than the input read so far: a backslash has been added.
+class FirstAddition : public ByteSink {
+public:
+    explicit FirstAddition(const CountedSource& in) : in_(in) {}
+    bool write(const unsigned char*, size_t size, SystemError& error) override
+    {
+        written_ += size;
+        found = written_ > in_.count;
+        error = 0;
+        return !found;
+    }
+    bool found = false;
+
+private:
+    const CountedSource& in_;
+    uint64_t written_ = 0;
+};
+
+// Whether the file would change; false with the outcome's failure set when
+// it cannot be read. The conversion stops at its first change.
+bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
+{
+    if (options.undo) {
+        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
+        return outcome.changed();
+    }
+    // The conversion only adds bytes. The last write, at the end of the
+    // input, carries a backslash that waited for the byte after its
+    // character.
+    CountedSource counted(source);
+    FirstAddition watch(counted);
+    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
+    if (watch.found)
+        outcome.failure = StreamOutcome::none;
+    return watch.found;
+}
+
+// Decides first whether the file changes at all (reading it up to its first
+// change), so that an unchanged file costs no writes; then writes the
+// converted file to a temporary file beside it and puts that in its place
+// only when everything worked. On any error, and for a text it refuses,
+// the original stays as it was.
 bool rewriteInPlace(const std::string& name, const Options& options)
 {
     std::string problem;
-    const std::unique_ptr<InPlaceFile> file = openInPlace(name, problem);
+    const std::unique_ptr<InPlaceFile> file = openInPlace(name, options.dropAttributes, problem);
     if (!file) {
         complain(name, problem);
         return false;
@@ -357,24 +420,36 @@ bool rewriteInPlace(const std::string& name, const Options& options)
         return false;
     };
     SystemError error = 0;
-    const std::unique_ptr<ByteSource> contents = file->contents(error);
+    std::unique_ptr<ByteSource> contents = file->contents(error);
     if (!contents)
         return fail("cannot read: " + describeError(error));
-    HeadSource in(*contents);
-    if (!admitted(name, in, options))
-        return false;
+    {
+        HeadSource head(*contents);
+        if (!admitted(name, head, options))
+            return false;
+        StreamOutcome check;
+        const bool changes = wouldChange(head, options, check);
+        if (check.failure == StreamOutcome::reading)
+            return fail("cannot read: " + describeError(check.error));
+        if (!changes)
+            return true;
+    }
+    contents = file->contents(error);
+    if (!contents)
+        return fail("cannot read: " + describeError(error));
     ByteSink* out = file->begin(problem);
     if (!out)
         return fail(problem);
-    const StreamOutcome outcome = transformStream(in, out, transformOf(options), options.outsideQuotes);
+    const StreamOutcome outcome =
+        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
-    if (!outcome.changed())
-        return true;
     if (!file->commit(problem))
         return fail(problem);
+    if (!file->dropped().empty())
+        complain(name, "rewritten without " + file->dropped());
     return true;
 }
 
