@@ -1,43 +1,14 @@
 // One owner for each handle the filter's Windows tests open: a kernel
-// object, a directory search, a program image. None can be copied.
+// object and a directory search (the filter's own owners), a program image.
+// None can be copied.
 #pragma once
 
 #include <windows.h>
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    void reset(HANDLE h = INVALID_HANDLE_VALUE)
-    {
-        if (valid())
-            CloseHandle(h_);
-        h_ = h;
-    }
+#include "filter/Handles_win32.h"
 
-private:
-    HANDLE h_;
-};
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE h) : h_(h) {}
-    ~FindHandle()
-    {
-        if (h_ != INVALID_HANDLE_VALUE)
-            FindClose(h_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
+// Any kernel object the tests open: a file, a pipe end, a process.
+using Handle = FileHandle;
 
 class LoadedImage {
 public:
