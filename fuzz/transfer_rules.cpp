@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzRequire.h"
+#include "host/HostInterface.h"
 #include "host/TransferRules.h"
 #include "tests/host/PaneModel.h"
 
@@ -124,11 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int job = (flags >> 1) & 3;
     const panemodel::Exchange exchanges[] = {panemodel::Exchange::off, panemodel::Exchange::honest,
                                              panemodel::Exchange::shortGet, panemodel::Exchange::shortPut};
-    // Most texts are short, so the runs stay fast; one input in two of the
-    // long kind reaches past the largest piece, and a write of the long
-    // kind past the largest EM_REPLACESEL.
-    const size_t length = data[1] & 0x80 ? (size_t(data[1] & 0x7F) << 8 | data[2]) * 4 : data[2];
-    const size_t written = (flags & 0xC0) == 0xC0 ? (size_t(1) << 19) + data[3]
+    // Most texts are short, so the runs stay fast; one of the long kind
+    // lies around the largest piece, on either side of it.
+    const size_t length = data[1] & 0x80 ? host::maxPiece - 128 + data[2] : data[2];
+    // The rules cut long writes at a limit that the fuzzer keeps small, so
+    // that a run reaching past it costs kilobytes, not the 512 KiB of a
+    // pane in another process.
+    const uint32_t insertLimit = 16u + uint32_t(data[9]) * 16u;
+    const size_t written = (flags & 0xC0) == 0xC0 ? insertLimit * 2u + data[3]
                            : flags & 0x40        ? size_t(data[3]) << 8
                                                  : data[3];
 
@@ -136,19 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.model.text = textOf(length, data[4]);
     h.model.exchange = exchanges[(flags >> 3) & 3];
     // Small pieces of a long text cost a copy of the text each; keep to a
-    // few hundred pieces per run.
-    const uint32_t fewest = uint32_t(length / 256 + 1);
+    // few dozen pieces per run.
+    const uint32_t fewest = uint32_t(length / 32 + 1);
     const uint32_t cap = uint32_t((data[5] & 0x7F) + 1) * 16;
     h.model.getTextMax = data[5] < 0x80 ? 0 : cap > fewest ? cap : fewest;
     h.model.insertMax = data[6] < 0x80 ? 0 : uint32_t(data[6] & 0x7F) * 4096 + 1;
     h.model.active = twoPanes ? 1 : 0;
     const int32_t at = int32_t(length * data[7] / 256), to = int32_t(length * data[8] / 256);
     h.model.pane[h.model.active] = {at, to};
-    h.honest = h.model.ops();
     h.data = data + 10;
     h.size = size - 10;
+    h.model.insertLimit = insertLimit;
+    h.honest = h.model.ops();
     const host::PaneOps ops = {&h, exchange, selectionStart, selectionLength, textLength, getText,
-                               selectRange, clear, undo, insert, allocate, shrink, release};
+                               selectRange, clear, undo, insert, allocate, shrink, release, insertLimit};
 
     const std::string before = h.model.text;
     const int32_t selStart = h.model.pane[h.model.active].start();

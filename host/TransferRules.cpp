@@ -106,17 +106,18 @@ char* readWholeText(const PaneOps& ops, std::uint32_t* readLength)
 }
 
 // Hands the pane the text's first `available` bytes, or of a longer text
-// its leading whole characters up to replacePieceLimit bytes, copied into a
+// its leading whole characters up to ops.insertLimit bytes, copied into a
 // scratch block that the caller releases.
 void insertPiece(const PaneOps& ops, PaneRole pane, const char* text, std::uint32_t available,
                  char*& scratch)
 {
-    if (available <= replacePieceLimit) {
+    const std::uint32_t limit = ops.insertLimit;
+    if (available <= limit) {
         ops.insert(ops.context, pane, text);
         return;
     }
     if (!scratch)
-        scratch = ops.allocate(ops.context, replacePieceLimit + 1);
+        scratch = ops.allocate(ops.context, limit + 1);
     if (!scratch) {
         ops.insert(ops.context, pane, text);
         return;
@@ -125,7 +126,7 @@ void insertPiece(const PaneOps& ops, PaneRole pane, const char* text, std::uint3
     std::uint32_t cut = 0;
     for (;;) {
         const std::uint32_t step = isLeadByte(bytes[cut]) && isTrailByte(bytes[cut + 1]) ? 2 : 1;
-        if (cut + step > replacePieceLimit)
+        if (cut + step > limit)
             break;
         cut += step;
     }

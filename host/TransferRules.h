@@ -49,6 +49,9 @@ struct PaneOps {
     char* (*allocate)(void* context, std::uint32_t size);
     char* (*shrink)(void* context, char* block, std::uint32_t size);
     void (*release)(void* context, char* block);
+    // The most bytes one EM_REPLACESEL carries: replacePieceLimit for a
+    // pane in another process; the tests and the fuzzer choose smaller ones.
+    std::uint32_t insertLimit;
 };
 
 // The whole text: a block of its bytes and a NUL, or null when no block can

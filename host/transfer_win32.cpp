@@ -92,7 +92,7 @@ void release(void* context, char* block)
 host::PaneOps opsOf(HostLink& link)
 {
     return {&link, exchange, selectionStart, selectionLength, textLength, getText, selectRange,
-            clear, undo, insert, allocate, shrink, release};
+            clear, undo, insert, allocate, shrink, release, host::replacePieceLimit};
 }
 
 }  // namespace

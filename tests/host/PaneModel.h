@@ -38,6 +38,8 @@ struct Panes {
     // Limits per message (0: none) and lies.
     uint32_t getTextMax = 0;      // bytes copied per WM_GETTEXT
     uint32_t insertMax = 0;       // bytes taken per EM_REPLACESEL
+    // The most bytes the rules hand over in one EM_REPLACESEL.
+    uint32_t insertLimit = host::replacePieceLimit;
     int32_t lengthLie = 0;        // added to every WM_GETTEXTLENGTH
     int32_t countLie = 0;         // added to every WM_GETTEXT count
     int emptyFromRead = 0;        // this WM_GETTEXT (1-based) and later copy nothing
@@ -232,7 +234,7 @@ inline host::PaneOps Panes::ops()
 {
     return {this, detail::exchange, detail::selectionStart, detail::selectionLength,
             detail::textLength, detail::getText, detail::select, detail::clear, detail::undo,
-            detail::insert, detail::allocate, detail::shrink, detail::release};
+            detail::insert, detail::allocate, detail::shrink, detail::release, insertLimit};
 }
 
 }  // namespace panemodel
