@@ -86,8 +86,11 @@ public:
     static constexpr int blockNameSize = 32;
     static void formatBlockName(HWND window, char* name);
 
-    // The same exchange, also telling how many bytes a get's buffer holds
-    // before its terminating NUL (the block may hold NUL bytes of its own).
+    // The same exchange, also telling how many bytes the host put into the
+    // block of a get: the measured length n, or n + 1 when the host wrote
+    // past it (the buffer still holds the first n). A host that wrote more
+    // than the tool measured has a longer text than the tool is about to
+    // write back over, or pads it: either way the n bytes are not its text.
     bool exchangeText(BYTE put, char** text, DWORD scope, DWORD* length);
 
 private:

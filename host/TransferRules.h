@@ -29,7 +29,9 @@ struct PaneOps {
     void* context;
     // Offers the job to the shared-memory exchange. A put sends the
     // NUL-terminated *text; a get stores a block of allocate() in *text and
-    // the bytes it holds before its NUL in *length. false: declined or failed.
+    // in *length how many bytes the host delivered; a block that holds fewer
+    // than that before its NUL is not the host's whole text. false: declined
+    // or failed.
     bool (*exchange)(void* context, bool put, char** text, std::uint32_t scope, std::uint32_t* length);
     // EM_GETSEL of the active pane: its start; its end minus its start.
     std::int32_t (*selectionStart)(void* context);

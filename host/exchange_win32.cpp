@@ -70,6 +70,8 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
     for (DWORD i = 0; i < n; ++i)
         buffer[i] = view.bytes()[i];
     *text = buffer;
-    *length = n;
+    // The block is n + 257 bytes and starts zero-filled, so byte n is still
+    // 0 unless the host wrote past the length measured here.
+    *length = view.bytes()[n] ? n + 1 : n;
     return true;
 }

@@ -189,10 +189,15 @@ TEST_F(HostileHost, HostWritingMoreThanTheText)
         main.overwrite = extra;
         pane.text = "0123456789";
         char* got = nullptr;
-        ASSERT_TRUE(link.exchangeText(0, &got, 0));
+        DWORD delivered = 0;
+        ASSERT_TRUE(link.exchangeText(0, &got, 0, &delivered));
         expectBlock(got, 11);
         EXPECT_STREQ(got, "0123456789");
         EXPECT_GE(main.blockSize, 10u + 257u);
+        // The block says the host wrote past the measured length, which the
+        // transfer takes as a failed read.
+        EXPECT_EQ(delivered, 11u);
+        EXPECT_EQ(link.readWholeText(), nullptr);
     }
 }
 

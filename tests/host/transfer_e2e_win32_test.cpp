@@ -456,13 +456,16 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         std::string expected;
         const char* size = nullptr;  // the block's size as the host maps it
     };
+    const std::string refused = "(no text)";
     // Bytes no message path would carry unchanged come through the block.
     const std::string raw = std::string("a\x80\xFF\x85\x01 \x81", 7) + "\x95";
     const Row rows[] = {
         {"empty selection", "0123456789", 4, 4, true, hostdriver::Exchange::Honest, ""},
         {"selection", "0123456789", 2, 6, true, hostdriver::Exchange::Honest, "2345"},
-        {"host writes two bytes more", "0123456789", 0, 0, false, hostdriver::Exchange::Overwrite, "0123456789"},
-        {"host writes past a selection", "0123456789", 1, 3, true, hostdriver::Exchange::Overwrite, "12"},
+        // A host that writes past the measured length holds more than the
+        // tool would write back over (or pads it): the read fails.
+        {"host writes two bytes more", "0123456789", 0, 0, false, hostdriver::Exchange::Overwrite, refused},
+        {"host writes past a selection", "0123456789", 1, 3, true, hostdriver::Exchange::Overwrite, refused},
         {"bytes that are not cp932", raw, 0, 0, false, hostdriver::Exchange::Honest, raw},
         // n + 257 bytes: one page up to 3839 bytes, two from 3840 on.
         {"3839 bytes: the block fits one page", sampleText(3839), 0, 0, false, hostdriver::Exchange::Honest, sampleText(3839), "4096"},
@@ -482,9 +485,13 @@ TEST_F(SharedMemory, GetTakesExactlyTheMeasuredLength)
         HostLink link(detached);
         pointAt(link, host, exchange);
         char* text = row.selection ? link.readSelection() : link.readWholeText();
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(std::string(text), row.expected);
-        EXPECT_EQ(HeapSize(link.heap, 0, text), row.expected.size() + 1);
+        if (row.expected == refused) {
+            EXPECT_EQ(text, nullptr);
+        } else {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text), row.expected);
+            EXPECT_EQ(HeapSize(link.heap, 0, text), row.expected.size() + 1);
+        }
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
         const std::vector<LogEntry> asks = st.messages(hostprotocol::exchangeGetMessage, "main");
