@@ -264,13 +264,15 @@ Draw randomDraw(Random& rng, size_t maxBytes)
         sc.getTextMax = floor + rng.below(40000);
     if (rng.percent(20))
         sc.replaceSelMax = floor + rng.below(40000);
-    // A pane that reports less text than it holds hands out exactly what it
-    // claims, over messages and through the block alike (the tool takes the
-    // measured length of a get, whatever the host wrote after it), so the
-    // lies drawn here are upwards only.
+    // A pane that reports less text than it holds is told apart only where
+    // the text comes through the block, which has room after the measured
+    // length: over messages such a pane hands out exactly what it claims,
+    // and nothing shows the tool that more follows.
     if (rng.percent(10)) {
-        static const int32_t lies[] = {1, 2, 100, 1000000};
+        static const int32_t lies[] = {-1000000, -100, -2, -1, 1, 2, 100, 1000000};
         sc.lengthLie = rng.pick(lies);
+        if (sc.lengthLie < 0 && !blockPath)
+            sc.lengthLie = -sc.lengthLie;
     }
     if (rng.percent(10))
         sc.getTextEmptyFrom = rng.between(1, 8);
