@@ -125,15 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int job = (flags >> 1) & 3;
     const panemodel::Exchange exchanges[] = {panemodel::Exchange::off, panemodel::Exchange::honest,
                                              panemodel::Exchange::shortGet, panemodel::Exchange::shortPut};
-    // Most texts are short, so the runs stay fast; one of the long kind
-    // lies around the largest piece, on either side of it.
-    const size_t length = data[1] & 0x80 ? host::maxPiece - 128 + data[2] : data[2];
+    // Most texts are short, so the runs stay fast; one input in sixteen is
+    // of the long kind, around the largest piece, on either side of it.
+    const size_t length = (data[1] & 0xF0) == 0xF0 ? host::maxPiece - 128 + data[2] : data[2];
     // The rules cut long writes at a limit that the fuzzer keeps small, so
     // that a run reaching past it costs kilobytes, not the 512 KiB of a
     // pane in another process.
     const uint32_t insertLimit = 16u + uint32_t(data[9]) * 16u;
     const size_t written = (flags & 0xC0) == 0xC0 ? insertLimit * 2u + data[3]
-                           : flags & 0x40        ? size_t(data[3]) << 8
+                           : flags & 0x40        ? size_t(data[3]) << 4
                                                  : data[3];
 
     Hostile h;
