@@ -1,6 +1,6 @@
 // What the filter asks of the system it runs on: its arguments, standard
 // input and output, files opened by name, and the replacement of a file by
-// its converted copy. System_posix.cpp and System_win32.cpp implement it;
+// its converted copy. The files named _posix and _win32 implement it;
 // everything else in the filter is the same on every system.
 #pragma once
 
@@ -15,7 +15,9 @@
 void prepareProcess();
 
 // The arguments after the program's name, in the system's code page.
-std::vector<std::string> commandArguments(int argc, char** argv);
+// False, with problem set, when one cannot be given in it.
+bool commandArguments(int argc, char** argv, std::vector<std::string>& arguments,
+                      std::string& problem);
 
 // The files that one FILE argument stands for, in order: the argument itself
 // where the shell expands wildcards; where it does not, the names that match

@@ -1,0 +1,47 @@
+// One file through what the options ask: admitted or refused, then
+// converted to standard output, reported, or rewritten in place. A run
+// prints nothing itself: everything it has to say goes to the FileOutput it
+// is given, and it returns what the file came to, so a caller that runs
+// several files at once can still print each file's share in order.
+#pragma once
+
+#include <string>
+
+#include "filter/Options.h"
+#include "filter/Report.h"
+#include "filter/StreamConversion.h"
+
+// Where one file's run sends its output.
+class FileOutput {
+public:
+    virtual ~FileOutput() = default;
+    // The converted text.
+    virtual ByteSink& text() = 0;
+    // The lines of --check and --classify.
+    virtual ReportLines& report() = 0;
+    // A message about the file, one line on standard error.
+    virtual void message(const std::string& name, const std::string& what) = 0;
+};
+
+// What one file, or a whole run, came to.
+struct FileOutcome {
+    bool failed = false;   // an error, or a refused text
+    bool changes = false;  // with a report: the conversion would change it
+
+    FileOutcome& operator+=(const FileOutcome& file)
+    {
+        failed = failed || file.failed;
+        changes = changes || file.changes;
+        return *this;
+    }
+};
+
+FileOutcome runFile(const std::string& name, const Options& options, FileOutput& output);
+
+// 2 after any failure, 1 when a report found a change, else 0.
+int exitStatus(const FileOutcome& run, const Options& options);
+
+// Reads the head of the input and lets it through unless the conversion
+// would damage the text and --force was not given; says why otherwise.
+bool admitted(const std::string& name, HeadSource& source, const Options& options,
+              FileOutput& output);

@@ -1,0 +1,114 @@
+// The in-place flow over the system's InPlaceFile, and the first pass that
+// tells whether a file changes at all.
+#include "filter/InPlace.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "filter/System.h"
+
+namespace {
+
+// Counts the bytes a source gives.
+class CountedSource : public ByteSource {
+public:
+    explicit CountedSource(ByteSource& source) : source_(source) {}
+    bool next(const unsigned char*& data, size_t& size, SystemError& error) override
+    {
+        if (!source_.next(data, size, error))
+            return false;
+        count += size;
+        return true;
+    }
+    uint64_t count = 0;
+
+private:
+    ByteSource& source_;
+};
+
+// Ends a conversion pass (with a write that fails) as soon as its output is
+// longer than the input read so far: a backslash has been added.
+class FirstAddition : public ByteSink {
+public:
+    explicit FirstAddition(const CountedSource& in) : in_(in) {}
+    bool write(const unsigned char*, size_t size, SystemError& error) override
+    {
+        written_ += size;
+        found = written_ > in_.count;
+        error = 0;
+        return !found;
+    }
+    bool found = false;
+
+private:
+    const CountedSource& in_;
+    uint64_t written_ = 0;
+};
+
+// Whether the file would change; false with the outcome's failure set when
+// it cannot be read. The conversion stops at its first change.
+bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
+{
+    if (options.undo) {
+        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
+        return outcome.changed();
+    }
+    // The conversion only adds bytes. The last write, at the end of the
+    // input, carries a backslash that waited for the byte after its
+    // character.
+    CountedSource counted(source);
+    FirstAddition watch(counted);
+    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
+    if (watch.found)
+        outcome.failure = StreamOutcome::none;
+    return watch.found;
+}
+
+}  // namespace
+
+// On any error, and for a text it refuses, the original stays as it was.
+bool rewriteInPlace(const std::string& name, const Options& options, FileOutput& output)
+{
+    std::string problem;
+    const std::unique_ptr<InPlaceFile> file = openInPlace(name, options.mayDropAttributes, problem);
+    if (!file) {
+        output.message(name, problem);
+        return false;
+    }
+    auto fail = [&name, &output](const std::string& what) {
+        output.message(name, what + "; the file is unchanged");
+        return false;
+    };
+    SystemError error = 0;
+    std::unique_ptr<ByteSource> contents = file->contents(error);
+    if (!contents)
+        return fail("cannot read: " + describeError(error));
+    {
+        HeadSource head(*contents);
+        if (!admitted(name, head, options, output))
+            return false;
+        StreamOutcome check;
+        const bool changes = wouldChange(head, options, check);
+        if (check.failure == StreamOutcome::reading)
+            return fail("cannot read: " + describeError(check.error));
+        if (!changes)
+            return true;
+    }
+    contents = file->contents(error);
+    if (!contents)
+        return fail("cannot read: " + describeError(error));
+    ByteSink* out = file->begin(problem);
+    if (!out)
+        return fail(problem);
+    const StreamOutcome outcome =
+        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
+    if (outcome.failure == StreamOutcome::reading)
+        return fail("cannot read: " + describeError(outcome.error));
+    if (outcome.failure == StreamOutcome::writing)
+        return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
+    if (!file->commit(problem))
+        return fail(problem);
+    if (!file->dropped().empty())
+        output.message(name, "rewritten without " + file->dropped());
+    return true;
+}

@@ -1,0 +1,12 @@
+// The rewrite of a file in place: the file is read up to its first change
+// before anything is written, so that an unchanged file costs no writes,
+// and replaced only when its converted copy is complete.
+#pragma once
+
+#include <string>
+
+#include "filter/FileRun.h"
+#include "filter/Options.h"
+
+// False after an error or a refusal, which leave the file as it was.
+bool rewriteInPlace(const std::string& name, const Options& options, FileOutput& output);

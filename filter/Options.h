@@ -1,0 +1,68 @@
+// The filter's command line: one table of its options, each with its
+// letter, its long name, its lines in --help and what it sets, and the parse
+// of the arguments into the Options a run follows. Pure: it reads and prints
+// nothing, so a run, --help and the tests all work from the same table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "filter/StreamConversion.h"
+
+// What goes to standard output in place of the converted text.
+enum class Report {
+    none,       // the converted text
+    positions,  // --check: FILE:LINE:COLUMN of each change
+    classes,    // --classify: every finding with its classes
+};
+
+struct Options {
+    bool outsideQuotes = false;
+    bool inPlace = false;
+    Report report = Report::none;
+    const char* reportOption = "--check";  // the one given last, for messages
+    bool undo = false;
+    bool mayDropAttributes = false;
+    bool unconverted = false;
+    bool force = false;
+    std::vector<std::string> files;  // "-" when none is named
+};
+
+// The pass the options ask of each text.
+Transform transformOf(const Options& options);
+
+// What a command line asks for.
+struct Command {
+    enum Action { run, help, version, usageError } action = run;
+    Options options;
+    std::string problem;  // what is wrong, for a usageError
+};
+
+// The arguments after the program's name, in order: options wherever they
+// stand, FILE arguments, "--" before arguments that are files whatever
+// they look like. --help and --version end the parse where they stand.
+Command parseCommand(const std::vector<std::string>& arguments);
+
+// One option. A new option is one row here, a member of Options for what it
+// sets, and the code that follows that member.
+struct OptionSpec {
+    char letter;       // its short form, or 0 for none
+    const char* name;  // its long form, without the leading "--"
+    // Its description in --help, lines separated by '\n'.
+    const char* help;
+    void (*apply)(Command& command);
+};
+
+// The options in the order --help lists them.
+struct OptionTable {
+    const OptionSpec* first;
+    size_t count;
+    const OptionSpec* begin() const { return first; }
+    const OptionSpec* end() const { return first + count; }
+};
+OptionTable optionTable();
+
+// The text of --help and of --version.
+std::string usageText();
+std::string versionText();
