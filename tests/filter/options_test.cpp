@@ -1,0 +1,176 @@
+// The filter's command line without the program: what each argument list
+// asks for, which combinations are refused with what named, and the option
+// table that --help is printed from.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filter/Options.h"
+
+namespace {
+
+// The options a row expects, as letters: O outside quotes, i in place,
+// c --check, C --classify, u --undo, n --unconverted, f --force, d
+// --drop-attributes.
+std::string flagsOf(const Options& o)
+{
+    std::string flags;
+    if (o.outsideQuotes)
+        flags += 'O';
+    if (o.inPlace)
+        flags += 'i';
+    if (o.report == Report::positions)
+        flags += 'c';
+    if (o.report == Report::classes)
+        flags += 'C';
+    if (o.undo)
+        flags += 'u';
+    if (o.unconverted)
+        flags += 'n';
+    if (o.force)
+        flags += 'f';
+    if (o.mayDropAttributes)
+        flags += 'd';
+    return flags;
+}
+
+struct RunRow {
+    const char* what;
+    std::vector<std::string> args;
+    const char* flags;
+    std::vector<std::string> files;
+};
+
+TEST(Options, ArgumentsThatRun)
+{
+    const RunRow rows[] = {
+        {"nothing: standard input", {}, "", {"-"}},
+        {"a letter", {"-O", "a"}, "O", {"a"}},
+        {"letters combine", {"-Oi", "a"}, "Oi", {"a"}},
+        {"long names", {"--outside-quotes", "--in-place", "a"}, "Oi", {"a"}},
+        {"options after files", {"a", "-O", "b"}, "O", {"a", "b"}},
+        {"-- makes the rest files", {"--", "-O", "--check", "-"}, "", {"-O", "--check", "-"}},
+        {"- is standard input among files", {"a", "-", "b"}, "", {"a", "-", "b"}},
+        {"an empty argument is a file", {""}, "", {""}},
+        {"--check", {"--check", "a"}, "c", {"a"}},
+        {"--classify", {"--classify", "a"}, "C", {"a"}},
+        {"--classify keeps its classes after --check", {"--classify", "--check"}, "C", {"-"}},
+        {"--undo with -i", {"--undo", "-i", "a"}, "iu", {"a"}},
+        {"--undo with -O from a pipe", {"-O", "--undo"}, "Ou", {"-"}},
+        {"the rest",
+         {"--unconverted", "--force", "--drop-attributes", "-i", "a"},
+         "infd",
+         {"a"}},
+        {"--unconverted with --classify", {"--classify", "--unconverted", "a"}, "Cn", {"a"}},
+    };
+    for (const RunRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Command command = parseCommand(row.args);
+        ASSERT_EQ(command.action, Command::run) << command.problem;
+        EXPECT_EQ(flagsOf(command.options), row.flags);
+        EXPECT_EQ(command.options.files, row.files);
+    }
+}
+
+struct StopRow {
+    const char* what;
+    std::vector<std::string> args;
+    Command::Action action;
+    // For a usage error, what its message names; the given argument or the
+    // options that exclude each other.
+    std::vector<std::string> mentions;
+    const char* never;
+};
+
+TEST(Options, ArgumentsThatStopBeforeAnyFile)
+{
+    const StopRow rows[] = {
+        {"--help", {"--help"}, Command::help, {}, nullptr},
+        {"-h", {"-h"}, Command::help, {}, nullptr},
+        {"help in a group of letters", {"-Oh"}, Command::help, {}, nullptr},
+        {"help ends the parse", {"--help", "--bogus", "-i", "-"}, Command::help, {}, nullptr},
+        {"--version", {"a", "--version"}, Command::version, {}, nullptr},
+        {"an unknown option", {"--bogus", "--help"}, Command::usageError, {"'--bogus'"}, nullptr},
+        {"no abbreviations", {"--chec"}, Command::usageError, {"'--chec'"}, nullptr},
+        {"names are told apart by case", {"--Check"}, Command::usageError, {"'--Check'"}, nullptr},
+        {"an unknown letter", {"-x"}, Command::usageError, {"'x' in '-x'"}, nullptr},
+        {"an unknown letter after a known one", {"-Ox"}, Command::usageError, {"'x' in '-Ox'"},
+         nullptr},
+        {"a dash among letters", {"-O-"}, Command::usageError, {"'-' in '-O-'"}, "option '--'"},
+        {"--check with -i", {"--check", "-i", "a"}, Command::usageError,
+         {"--check", "--in-place"}, nullptr},
+        {"--classify with -i", {"-i", "--classify", "a"}, Command::usageError,
+         {"--classify", "--in-place"}, "--check"},
+        {"--check with --undo", {"--check", "--undo"}, Command::usageError, {"--check", "--undo"},
+         nullptr},
+        {"--classify with --undo", {"--classify", "--undo"}, Command::usageError,
+         {"--classify", "--undo"}, "--check"},
+        {"-i without a file", {"-i"}, Command::usageError, {"standard input"}, nullptr},
+        {"-i with standard input", {"-i", "a", "-"}, Command::usageError, {"standard input"},
+         nullptr},
+    };
+    for (const StopRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Command command = parseCommand(row.args);
+        EXPECT_EQ(command.action, row.action) << command.problem;
+        for (const std::string& part : row.mentions)
+            EXPECT_NE(command.problem.find(part), std::string::npos) << command.problem;
+        if (row.never) {
+            EXPECT_EQ(command.problem.find(row.never), std::string::npos) << command.problem;
+        }
+    }
+}
+
+TEST(Options, EachPassFollowsItsOptions)
+{
+    struct Row {
+        std::vector<std::string> args;
+        Transform transform;
+    };
+    const Row rows[] = {
+        {{}, Transform::convert},
+        {{"-O"}, Transform::convert},
+        {{"--unconverted"}, Transform::convertUnconverted},
+        {{"--undo"}, Transform::undo},
+        {{"--undo", "--unconverted"}, Transform::undo},
+    };
+    for (const Row& row : rows) {
+        const Command command = parseCommand(row.args);
+        ASSERT_EQ(command.action, Command::run);
+        EXPECT_EQ(transformOf(command.options), row.transform) << testing::PrintToString(row.args);
+    }
+}
+
+// A letter or a name given twice would leave one of its rows unreachable;
+// a letter does what its long name does.
+TEST(Options, EveryLetterAndNameIsOneOption)
+{
+    std::set<char> letters;
+    std::set<std::string> names;
+    for (const OptionSpec& option : optionTable()) {
+        SCOPED_TRACE(option.name);
+        EXPECT_TRUE(names.insert(option.name).second);
+        const Command named = parseCommand({std::string("--") + option.name, "file"});
+        EXPECT_NE(named.action, Command::usageError) << named.problem;
+        if (!option.letter)
+            continue;
+        EXPECT_TRUE(letters.insert(option.letter).second) << option.letter;
+        const Command lettered = parseCommand({std::string("-") + option.letter, "file"});
+        EXPECT_EQ(lettered.action, named.action);
+        EXPECT_EQ(flagsOf(lettered.options), flagsOf(named.options));
+    }
+}
+
+// --help fits a terminal of 80 columns, however long a description is.
+TEST(Options, UsageFitsEightyColumns)
+{
+    std::istringstream usage(usageText());
+    std::string line;
+    while (std::getline(usage, line))
+        EXPECT_LE(line.size(), 79u) << line;
+}
+
+}  // namespace
