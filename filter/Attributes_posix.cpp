@@ -13,41 +13,20 @@
 
 namespace {
 
-// The extended attributes of a file, each name ending in NUL; empty where
-// the file system has none.
-bool listAttributes(int fd, std::string& names, SystemError& error)
+// A value of the size the system gives for it, asked for again when it has
+// grown in between (ERANGE). get(buffer, size) is the system call, which
+// with size 0 gives the size alone.
+template <class Get>
+bool readSized(Get get, std::string& value, SystemError& error)
 {
     for (;;) {
-        const ssize_t n = flistxattr(fd, nullptr, 0);
-        if (n < 0) {
-            if (errno == ENOTSUP)
-                return true;
-            error = errno;
-            return false;
-        }
-        names.assign(static_cast<size_t>(n), '\0');
-        const ssize_t got = n ? flistxattr(fd, &names[0], names.size()) : 0;
-        if (got >= 0) {
-            names.resize(static_cast<size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE) {
-            error = errno;
-            return false;
-        }
-    }
-}
-
-bool readAttribute(int fd, const char* name, std::string& value, SystemError& error)
-{
-    for (;;) {
-        const ssize_t n = fgetxattr(fd, name, nullptr, 0);
+        const ssize_t n = get(nullptr, 0);
         if (n < 0) {
             error = errno;
             return false;
         }
         value.assign(static_cast<size_t>(n), '\0');
-        const ssize_t got = n ? fgetxattr(fd, name, &value[0], value.size()) : 0;
+        const ssize_t got = n ? get(&value[0], value.size()) : 0;
         if (got >= 0) {
             value.resize(static_cast<size_t>(got));
             return true;
@@ -57,6 +36,23 @@ bool readAttribute(int fd, const char* name, std::string& value, SystemError& er
             return false;
         }
     }
+}
+
+// The extended attributes of a file, each name ending in NUL; empty where
+// the file system has none.
+bool listAttributes(int fd, std::string& names, SystemError& error)
+{
+    const auto list = [fd](char* buffer, size_t size) { return flistxattr(fd, buffer, size); };
+    if (readSized(list, names, error))
+        return true;
+    names.clear();
+    return error == ENOTSUP;
+}
+
+bool readAttribute(int fd, const char* name, std::string& value, SystemError& error)
+{
+    const auto read = [fd, name](char* buffer, size_t size) { return fgetxattr(fd, name, buffer, size); };
+    return readSized(read, value, error);
 }
 
 }  // namespace
