@@ -9,7 +9,8 @@
 
 namespace {
 
-bool toldFailure(const std::string& name, const StreamOutcome& outcome, FileOutput& output)
+// Whether the pass went through; tells what failed otherwise.
+bool passed(const std::string& name, const StreamOutcome& outcome, FileOutput& output)
 {
     if (outcome.failure == StreamOutcome::reading) {
         output.message(name, describeError(outcome.error));
@@ -32,7 +33,7 @@ FileOutcome reportFindings(const std::string& name, ByteSource& in, const Option
     const StreamOutcome outcome =
         classifyStream(in, options.outsideQuotes, options.unconverted, report);
     FileOutcome result;
-    result.failed = !toldFailure(name, outcome, output);
+    result.failed = !passed(name, outcome, output);
     result.changes = !result.failed && outcome.changed();
     return result;
 }
@@ -80,7 +81,7 @@ FileOutcome runFile(const std::string& name, const Options& options, FileOutput&
         return reportFindings(name, in, options, output);
     const StreamOutcome outcome =
         transformStream(in, &output.text(), transformOf(options), options.outsideQuotes);
-    return toldFailure(name, outcome, output) ? FileOutcome() : failed();
+    return passed(name, outcome, output) ? FileOutcome() : failed();
 }
 
 int exitStatus(const FileOutcome& run, const Options& options)

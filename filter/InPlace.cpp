@@ -87,10 +87,10 @@ bool rewriteInPlace(const std::string& name, const Options& options, FileOutput&
         HeadSource head(*contents);
         if (!admitted(name, head, options, output))
             return false;
-        StreamOutcome check;
-        const bool changes = wouldChange(head, options, check);
-        if (check.failure == StreamOutcome::reading)
-            return fail("cannot read: " + describeError(check.error));
+        StreamOutcome firstPass;
+        const bool changes = wouldChange(head, options, firstPass);
+        if (firstPass.failure == StreamOutcome::reading)
+            return fail("cannot read: " + describeError(firstPass.error));
         if (!changes)
             return true;
     }
