@@ -80,15 +80,21 @@ bool isTextOf(MultiByte encoding, const unsigned char* bytes, size_t n, bool com
     return true;
 }
 
-bool eucJpHasKana(const unsigned char* bytes, size_t n)
+bool holdsPairIn(MultiByte encoding, const unsigned char* bytes, size_t n, unsigned leadFirst,
+                 unsigned leadLast, unsigned trailFirst, unsigned trailLast)
 {
     for (size_t i = 0; i + 1 < n; ++i) {
         const unsigned char b = bytes[i];
         if (b < 0x80)
             continue;
-        if (b == 0x8E || b == 0xA4 || b == 0xA5)
+        if (encoding == MultiByte::eucJp && b == 0x8F) {
+            i += 2;
+            continue;
+        }
+        const unsigned char trail = bytes[i + 1];
+        if (b >= leadFirst && b <= leadLast && trail >= trailFirst && trail <= trailLast)
             return true;
-        i += b == 0x8F ? 2 : 1;
+        ++i;
     }
     return false;
 }

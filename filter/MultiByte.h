@@ -24,6 +24,9 @@ bool assignsCode(MultiByte encoding, unsigned code, bool eucJp0212 = false);
 // the bytes are a whole text (else a character cut at their end counts).
 bool isTextOf(MultiByte encoding, const unsigned char* bytes, size_t n, bool complete);
 
-// Whether EUC-JP text holds kana: hiragana or katakana (rows 4 and 5 of JIS
-// X 0208) or half-width katakana. Chinese text has hardly any.
-bool eucJpHasKana(const unsigned char* bytes, size_t n);
+// Whether text of EUC-JP, GBK or Big5 (valid, by isTextOf) holds a
+// character of two bytes whose lead is in [leadFirst, leadLast] and trail in
+// [trailFirst, trailLast]: kana in EUC-JP, say, which Chinese text hardly
+// has, or GB2312's characters in GBK, which Chinese text is written in.
+bool holdsPairIn(MultiByte encoding, const unsigned char* bytes, size_t n, unsigned leadFirst,
+                 unsigned leadLast, unsigned trailFirst, unsigned trailLast);

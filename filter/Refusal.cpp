@@ -564,11 +564,12 @@ Refusal RefusalCheck::decide(bool complete, Language language) const
 // wrongly, so an ASCII backslash after a character becomes a trail byte.
 // Real Shift-JIS decodes as code page 932 with every code assigned; a head
 // that does not, but does as EUC-JP, GBK or Big5, is that text. Where it
-// is valid in several: EUC-JP with kana is Japanese; then GBK, whose text
-// is hardly ever valid Big5 (and Big5's is hardly ever valid GBK); EUC-JP
-// without kana last. GBK assigns nearly every pair that Shift-JIS has, so
-// text that is valid Shift_JIS-2004 (JIS X 0213 beside code page 932) is
-// not taken for GBK.
+// is valid in several: EUC-JP with kana (rows 4 and 5, or half-width after
+// 0x8E) is Japanese; then GBK, whose text is hardly ever valid Big5 (nor
+// Big5's valid GBK); EUC-JP without kana last. GBK assigns nearly every
+// pair that Shift-JIS has, so for GBK the text must hold a character of
+// GB2312, in which Chinese text is written, and must not be valid
+// Shift_JIS-2004 (JIS X 0213 beside code page 932) either.
 Refusal RefusalCheck::otherEncoding(bool headComplete) const
 {
     const unsigned char* h = head_;
@@ -576,9 +577,11 @@ Refusal RefusalCheck::otherEncoding(bool headComplete) const
     if (isTextOf(MultiByte::cp932, h, n, headComplete))
         return Refusal::none;
     const bool eucJp = isTextOf(MultiByte::eucJp, h, n, headComplete);
-    if (eucJp && eucJpHasKana(h, n))
+    if (eucJp && (holdsPairIn(MultiByte::eucJp, h, n, 0xA4, 0xA5, 0xA1, 0xFE) ||
+                  holdsPairIn(MultiByte::eucJp, h, n, 0x8E, 0x8E, 0xA1, 0xDF)))
         return Refusal::eucJp;
     if (isTextOf(MultiByte::gbk, h, n, headComplete) &&
+        holdsPairIn(MultiByte::gbk, h, n, 0xA1, 0xF7, 0xA1, 0xFE) &&
         !isTextOf(MultiByte::shiftJis2004, h, n, headComplete))
         return Refusal::gbk;
     if (isTextOf(MultiByte::big5, h, n, headComplete))
