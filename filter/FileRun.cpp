@@ -56,7 +56,10 @@ bool admitted(const std::string& name, HeadSource& source, const Options& option
         output.message(name, describeError(error));
         return false;
     }
-    const Refusal refusal = refusalOf(source.head(), source.headSize(), source.complete());
+    // Standard input has no name to tell its language by.
+    const Language language =
+        languageOf(name == "-" ? std::string() : name, source.head(), source.headSize());
+    const Refusal refusal = refusalOf(source.head(), source.headSize(), source.complete(), language);
     if (refusal == Refusal::none || options.force)
         return true;
     output.message(name, std::string("refused, the text ") + describeRefusal(refusal) +

@@ -1,11 +1,14 @@
 // The filter's refusal of text that the conversion would damage: text that
 // is not plain Shift-JIS (a byte-order mark, UTF-16 or UTF-32, UTF-8 with
-// characters beyond ASCII) or that declares Shift-JIS to a language that
-// then decodes it itself. Portable: it only looks at bytes handed to it.
+// characters beyond ASCII, EUC-JP, GBK or Big5) or that declares Shift-JIS
+// to a language that then decodes it itself. Portable: it only looks at
+// bytes handed to it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "filter/Language.h"
 
 enum class Refusal {
     none,
@@ -19,6 +22,9 @@ enum class Refusal {
     utf32le,
     utf32be,
     utf8,
+    eucJp,
+    gbk,
+    big5,
     codingLine,       // Python or Ruby, line 1 or 2
     phpDeclare,       // declare(encoding=...)
     perlUseEncoding,  // use encoding ...
@@ -42,12 +48,14 @@ public:
     void take(const unsigned char* bytes, size_t n);
 
     // complete: every byte of the text was taken (else only a head of it,
-    // and a UTF-8 sequence cut at its end still counts as valid).
-    Refusal decide(bool complete) const;
+    // and a character cut at its end still counts as valid). language: the
+    // text's, by languageOf; a declaration counts only for the language
+    // that honours it, and in a text of unknown language for any.
+    Refusal decide(bool complete, Language language) const;
 
 private:
-    void takeHead(const unsigned char* bytes, size_t n);
-    Refusal declaration() const;
+    Refusal otherEncoding(bool headComplete) const;
+    Refusal declaration(Language language) const;
 
     unsigned char head_[kRefusalHead];
     size_t headLength_ = 0;
@@ -70,7 +78,13 @@ private:
     unsigned char low_ = 0x80, high_ = 0xBF;
     bool utf8Valid_ = true;
     bool multiByte_ = false;
+    // Of the UTF-8 characters: the first byte of an open two-byte one; any
+    // of three or four bytes; any of two bytes that Japanese text does not
+    // hold (see heldByJapaneseText).
+    unsigned char lead_ = 0;
+    bool utf8Wide_ = false;
+    bool utf8Foreign_ = false;
 };
 
 // The decision over one buffer.
-Refusal refusalOf(const unsigned char* bytes, size_t n, bool complete);
+Refusal refusalOf(const unsigned char* bytes, size_t n, bool complete, Language language);

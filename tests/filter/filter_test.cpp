@@ -377,11 +377,15 @@ TEST_F(FilterTest, ClassifyAgreesWithCheck)
 // misses convert as usual. --force converts a refused one all the same.
 TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
 {
+    std::vector<std::string> made;  // the files of the cases so far
     for (const refusals::Case& c : refusals::table) {
         SCOPED_TRACE(c.what);
         const bool refused = c.refusal != Refusal::none;
         const std::string converted = reference::convert(c.text, false).text;
-        const std::string path = file("source.txt", c.text);
+        const std::string name = c.name ? c.name : "source.txt";
+        made.push_back(name);
+        made.push_back("forced-" + name);
+        const std::string path = file(name, c.text);
         auto expectMessage = [&](const Outcome& out) {
             if (!refused) {
                 EXPECT_EQ(out.err, "");
@@ -396,8 +400,10 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
         EXPECT_EQ(out.exitCode, refused ? 2 : 0);
         EXPECT_TRUE(out.out == (refused ? std::string() : converted));
         expectMessage(out);
-        out = filter({}, c.text);  // standard input decides on the same bytes
-        EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+        if (!c.name) {
+            out = filter({}, c.text);  // standard input decides on the same bytes
+            EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+        }
 
         out = filter({"--check", path});
         EXPECT_EQ(out.exitCode, refused ? 2 : converted != c.text ? 1 : 0);
@@ -414,10 +420,10 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
         if (refused) {
             EXPECT_EQ(fileIdentity(path), before);
         }
-        EXPECT_EQ(strays({"source.txt", "forced.txt"}), std::vector<std::string>{});
+        EXPECT_EQ(strays(made), std::vector<std::string>{});
 
         if (refused) {
-            out = filter({"--force", file("forced.txt", c.text)});
+            out = filter({"--force", file("forced-" + name, c.text)});
             EXPECT_EQ(out.exitCode, 0);
             EXPECT_TRUE(out.out == converted);
         }
