@@ -64,13 +64,15 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
     Document& doc = sim.doc;
     const int p = sim.hostActivePane();
     const Selection sel = doc.pane[p];
+    const size_t extra = size_t(std::max(sim.scenario.exchangeExtra, 0));
     if (!put) {
         size_t from = wParam ? size_t(sel.start()) : 0;
         size_t length = wParam ? size_t(sel.end() - sel.start()) : doc.text().size();
-        size_t extra = sim.scenario.exchange == Exchange::Overwrite ? size_t(std::max(sim.scenario.exchangeExtra, 0)) : 0;
+        if (sim.scenario.exchange == Exchange::ShortGet)
+            length -= std::min(length, extra);
         size_t n = std::min(length, size);
         doc.text().copy(from, n, block.data());
-        size_t padding = std::min(extra, size - n);
+        size_t padding = sim.scenario.exchange == Exchange::Overwrite ? std::min(extra, size - n) : 0;
         std::fill_n(block.data() + n, padding, '#');
         n += padding;
         if (n < size)
@@ -78,7 +80,7 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
     } else {
         std::string in(block.data(), std::min(size_t(DWORD(lParam)), size));
         if (sim.scenario.exchange == Exchange::ShortPut)
-            in.resize(in.size() - std::min(in.size(), size_t(std::max(sim.scenario.exchangeExtra, 0))));
+            in.resize(in.size() - std::min(in.size(), extra));
         if (wParam)
             doc.replaceSelection(p, in, false);
         else
@@ -107,7 +109,7 @@ bool privateMessage(Simulator& sim, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case hostprotocol::selectionModeMessage:
         if (!sc.selModeOffered)
             return false;
-        reply = sc.selModeFixed ? sc.selModeValue : sim.doc.pane[sim.hostActivePane()].empty() ? -1 : sc.selModeSelected;
+        reply = sc.selModeFixed ? *sc.selModeFixed : sim.doc.pane[sim.hostActivePane()].empty() ? -1 : sc.selModeSelected;
         return true;
     case hostprotocol::exchangeGetMessage:
     case hostprotocol::exchangePutMessage:

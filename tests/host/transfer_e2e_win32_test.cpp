@@ -50,8 +50,8 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         Scenario sc;
         sc.text = "0123456789";
         sc.pane[0] = {row.anchor, row.caret, 0};
-        sc.selModeFixed = row.fixed;
-        sc.selModeValue = row.reply;
+        if (row.fixed)
+            sc.selModeFixed = row.reply;
         if (row.panes == 2) {
             sc.panes = 2;
             sc.activePane = 2;

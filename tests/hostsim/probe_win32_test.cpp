@@ -442,8 +442,8 @@ TEST(PrivateMessages, SelectionModeReply)
     };
     for (const Row& r : rows) {
         Scenario sc = withText("0123456789", 2, r.caret);
-        sc.selModeFixed = r.fixed;
-        sc.selModeValue = r.value;
+        if (r.fixed)
+            sc.selModeFixed = r.value;
         sc.selModeSelected = r.selected;
         sc.selModeOffered = r.offered;
         Session host(sc);
@@ -541,6 +541,17 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
         Block block(host.mainWindow(), 10);
         EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
         EXPECT_EQ(std::string(block.view, 12), "0123456789##");
+    }
+    {  // Fewer bytes than the text, and its NUL after them.
+        Scenario sc = withText("0123456789");
+        sc.exchange = Exchange::ShortGet;
+        sc.exchangeExtra = 3;
+        Session host(sc);
+        ASSERT_TRUE(host.ready()) << host.error();
+        Block block(host.mainWindow(), 10);
+        std::memset(block.view, 'x', 10);
+        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
+        EXPECT_EQ(std::string(block.view, 10), std::string("0123456\0xx", 10));
     }
     {  // No block: the host answers 0.
         Scenario sc = withText("0123456789");

@@ -43,8 +43,7 @@ TEST(ScenarioFile, HandWrittenKeysReachTheirFields)
     EXPECT_EQ(s.pane[1].topLine, 5);
     EXPECT_EQ(s.activePane, 2);
     EXPECT_EQ(s.activeReply, ActiveReply::Second);
-    EXPECT_TRUE(s.selModeFixed);
-    EXPECT_EQ(s.selModeValue, -1);
+    EXPECT_EQ(s.selModeFixed, -1);
     EXPECT_FALSE(s.selModeOffered);
     EXPECT_EQ(s.exchange, Exchange::Overwrite);
     EXPECT_EQ(s.squatMappingSize, 4294967295u);
@@ -92,8 +91,7 @@ TEST(ScenarioFile, WhatIsWrittenReadsBack)
     s.pane[1] = {4, 5, 6};
     s.activePane = 2;
     s.activeReply = ActiveReply::Ignore;
-    s.selModeFixed = true;
-    s.selModeValue = 1;
+    s.selModeFixed = 1;
     s.selModeSelected = 9;
     s.selModeOffered = false;
     s.exchange = Exchange::Zero;

@@ -246,9 +246,11 @@ Draw randomDraw(Random& rng, size_t maxBytes)
     sc.activeReply = rng.pick(replies);
 
     sc.selModeOffered = !rng.percent(10);
-    sc.selModeFixed = rng.percent(15);
+    const bool modeFixed = rng.percent(15);
     static const int32_t modeValues[] = {-1, 0, 1, 2, 5, 0x7FFFFFFF};
-    sc.selModeValue = rng.pick(modeValues);
+    const int32_t modeValue = rng.pick(modeValues);
+    if (modeFixed)
+        sc.selModeFixed = modeValue;
     sc.selModeSelected = rng.pick(modeValues);
     if (sc.selModeSelected == -1)
         sc.selModeSelected = 0;
