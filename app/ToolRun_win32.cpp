@@ -2,6 +2,7 @@
 // back and release, in that fixed order.
 #include "app/ToolRun_win32.h"
 
+#include "app/MessageReserve_win32.h"
 #include "cmdline/switches_win32.h"
 #include "convert/escape_win32.h"
 #include "res/Caption.h"
@@ -13,11 +14,24 @@ void showError(HWND owner, const char* text)
     MessageBoxA(owner, text, toolCaption, MB_OK | MB_ICONERROR);
 }
 
-// Every failure returns -1 from here; the ToolRun is released by the caller
-// on every way out.
-int runSteps(ToolRun& run, HINSTANCE instance)
+// What the user is told when a write back did not end with the whole text
+// written; nothing for a write that did.
+const struct {
+    host::WriteResult result;
+    const char* text;
+} writeMessages[] = {
+    {host::WriteResult::restored, "テキストの書き戻しに失敗しました。元のテキストに戻しました。"},
+    {host::WriteResult::cut, "テキストの書き戻しに失敗しました。元に戻すこともできず、テキストが途中で切れています。"},
+    {host::WriteResult::tooLong, "変換後のテキストが TeraPad の上限を超えるため、書き戻しませんでした。"},
+};
+
+// Every failure returns -1 from here, after its one message; the ToolRun is
+// released by the caller on every way out. The reserve is given up before
+// each message, so that a full address space leaves room for the box.
+int runSteps(ToolRun& run, MessageReserve& reserve, HINSTANCE instance)
 {
     if (run.link.captureFailed()) {
+        reserve.release();
         // mainWindow is null after a failed capture, so the box has no owner.
         showError(run.link.mainWindow, "TeraPad の捕捉に失敗しました。");
         return -1;
@@ -26,26 +40,36 @@ int runSteps(ToolRun& run, HINSTANCE instance)
         return -1;
     if (run.showDialog && run.runSettingsDialog(instance) == 2)
         return -1;
-    char* text = run.fetchText();
-    if (!text) {
+    if (!run.fetchText()) {
+        reserve.release();
         showError(run.link.mainWindow, "テキストの取得に失敗しました。");
         return -1;
     }
-    // On failure the conversion has shown its own message.
-    if (!run.escapeTrailBackslashes(text))
-        return -1;
-    if (!run.writeBack(text)) {
-        showError(run.link.mainWindow, "テキストの書き戻しに失敗しました。");
-        return -1;
-    }
-    return 0;
+    const host::WriteResult result = run.writeBack(run.escapeTrailBackslashes());
+    if (result == host::WriteResult::written)
+        return 0;
+    reserve.release();
+    if (result == host::WriteResult::noMemory)
+        showMemoryMessage(run.link.mainWindow);
+    for (const auto& message : writeMessages)
+        if (message.result == result)
+            showError(run.link.mainWindow, message.text);
+    return -1;
+}
+
+// The conversion as the write back makes it: from the fetched text straight
+// into the block it writes from.
+std::uint32_t makeConverted(void* context, char* into)
+{
+    const ToolRun& run = *static_cast<const ToolRun*>(context);
+    return convertText(run.fetched, run.fetchedLength, run.processOutOfQuote != 0, into);
 }
 
 } // namespace
 
-bool ToolRun::escapeTrailBackslashes(char*& text)
+host::WriteText ToolRun::escapeTrailBackslashes()
 {
-    return escapeTextOnHeap(link.heap, link.mainWindow, processOutOfQuote != 0, text);
+    return {nullptr, convertedBound(fetchedLength), this, makeConverted};
 }
 
 bool ToolRun::parseSwitches()
@@ -71,17 +95,22 @@ char* ToolRun::fetchText()
     // Any answer but -1, even one outside the host's range, means the
     // selection.
     selectionMode = link.querySelectionMode() != -1 ? 1 : 0;
-    return selectionMode ? link.readSelection() : link.readWholeText();
+    char* text = selectionMode ? link.readSelection(&fetchedLength) : link.readWholeText(&fetchedLength);
+    fetched = text;
+    return text;
 }
 
-bool ToolRun::writeBack(char* text)
+host::WriteResult ToolRun::writeBack(const host::WriteText& converted)
 {
+    const host::WriteText before = host::readyText(fetched, fetchedLength);
     // The host leaves the new text selected.
     if (selectionMode)
-        return link.replaceSelection(text);
-    const bool written = link.replaceWholeText(text);
-    link.setCaret(0, 0);
-    return written;
+        return link.replaceSelection(converted, before);
+    const host::WriteResult result = link.replaceWholeText(converted, before);
+    // Nothing to move when nothing was written.
+    if (result != host::WriteResult::tooLong && result != host::WriteResult::noMemory)
+        link.setCaret(0, 0);
+    return result;
 }
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
@@ -89,8 +118,10 @@ int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)commandLine;
     (void)show;
+    // Reserved before anything else of the run takes address space.
+    MessageReserve reserve;
     // Constructing the run captures the host and then splits the command
     // line; leaving this scope releases the arguments and then the link.
     ToolRun run;
-    return runSteps(run, instance);
+    return runSteps(run, reserve, instance);
 }

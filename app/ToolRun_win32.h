@@ -25,8 +25,13 @@ public:
     ToolRun(const ToolRun&) = delete;
     ToolRun& operator=(const ToolRun&) = delete;
 
-    // Conversion of the fetched text in its heap block; may move the block.
-    bool escapeTrailBackslashes(char*& text);
+    // The text fetched and its length, from fetchText() on.
+    const char* fetched;
+    DWORD fetchedLength;
+
+    // The conversion of the fetched text, to be made where the write back
+    // needs it.
+    host::WriteText escapeTrailBackslashes();
 
     // Switches.
     bool parseSwitches();
@@ -42,9 +47,11 @@ public:
         return answerSettingsMessage(window, code, wParam, link.mainWindow, processOutOfQuote);
     }
 
-    // Fetch and write back; false when the host did not take the whole text.
+    // Fetch and write back. The write back writes the converted text and,
+    // where the host takes less than the whole of it, the fetched text
+    // again; it says how that ended.
     char* fetchText();
-    bool writeBack(char* text);
+    host::WriteResult writeBack(const host::WriteText& converted);
 };
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

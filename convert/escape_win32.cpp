@@ -1,26 +1,25 @@
-// The tool's conversion step on Win32: grows the fetched text's heap block
-// to the size the in-place conversion needs and runs the core in it.
+// The tool's conversion on Win32: one pass of the core from the fetched
+// text into the block of the write back, and the memory message.
 #include "convert/escape_win32.h"
 
 #include "convert/BackslashEscape.h"
 #include "res/Caption.h"
 
-bool escapeTextOnHeap(HANDLE heap, HWND owner, bool outsideQuotes, char*& text)
+DWORD convertedBound(DWORD n)
 {
-    const DWORD n = static_cast<DWORD>(lstrlenA(text));
-    uint32_t size = 0;
-    // The block holds the text, four spare bytes and a copy of the text,
-    // each with its NUL: 2n + 6 bytes, the least the layout needs.
-    if (blockSizeForText(n, size)) {
-        // Only this thread uses the heap during the run.
-        text = static_cast<char*>(HeapReAlloc(heap, HEAP_ZERO_MEMORY | HEAP_NO_SERIALIZE, text, size));
-    } else {
-        text = nullptr;
-    }
-    if (!text) {
-        MessageBoxA(owner, "メモリが足りません。", toolCaption, MB_OK | MB_ICONERROR);
-        return false;
-    }
-    convertInBlock(reinterpret_cast<unsigned char*>(text), n, outsideQuotes);
-    return true;
+    return static_cast<DWORD>(convertChunkBound(n));
+}
+
+DWORD convertText(const char* text, DWORD n, bool outsideQuotes, char* into)
+{
+    ConvertState state;
+    const size_t written = convertChunk(state, reinterpret_cast<const unsigned char*>(text), n,
+                                        reinterpret_cast<unsigned char*>(into), outsideQuotes, true);
+    into[written] = 0;
+    return static_cast<DWORD>(written);
+}
+
+void showMemoryMessage(HWND owner)
+{
+    MessageBoxA(owner, "メモリが足りません。", toolCaption, MB_OK | MB_ICONERROR);
 }

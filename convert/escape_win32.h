@@ -1,12 +1,21 @@
-// The conversion of a text that lives in a Win32 heap block: the block is
-// grown to the size the in-place conversion needs and converted there.
+// The tool's conversion of a fetched text on Win32: made straight into the
+// block that its write back chooses (the shared-memory block of a put, or a
+// block of the run's heap), and the memory message for when no block can
+// be had.
 #pragma once
 
 #include <windows.h>
 
-// Converts the NUL-terminated text in its block on heap; the block may move,
-// and text then points to its new place. When the block cannot be grown
-// (the size overflows 32 bits or the heap refuses), shows the memory message
-// in a box owned by owner, sets text to null and returns false; the old
-// block is left on the heap as it was.
-bool escapeTextOnHeap(HANDLE heap, HWND owner, bool outsideQuotes, char*& text);
+// The most bytes the conversion of an n-byte text writes before its NUL:
+// every added backslash follows a two-byte character.
+DWORD convertedBound(DWORD n);
+
+// Converts the n bytes at text into `into`, which has room for
+// convertedBound(n) + 1 bytes and does not overlap the text, ends the
+// result with a NUL and gives its length. Every byte value is text here,
+// NUL included: n alone says where the text ends.
+DWORD convertText(const char* text, DWORD n, bool outsideQuotes, char* into);
+
+// The message of a run that got no memory for its text, in a box owned by
+// owner.
+void showMemoryMessage(HWND owner);

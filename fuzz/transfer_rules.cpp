@@ -46,24 +46,34 @@ struct Hostile {
 
 Hostile& of(void* c) { return *static_cast<Hostile*>(c); }
 
-bool exchange(void* c, bool put, char** text, uint32_t scope, uint32_t* length)
+bool offersExchange(void* c) { return of(c).honest.offersExchange(&of(c).model); }
+
+bool get(void* c, char** text, uint32_t scope, uint32_t* length)
 {
     Hostile& h = of(c);
-    if (!h.honest.exchange(&h.model, put, text, scope, length))
+    if (!h.honest.get(&h.model, text, scope, length))
         return false;
-    if (!put) {
-        // A host may claim any length for a get; the block stays as large
-        // as it is, so the claim is cut to it.
-        const uint32_t claimed = static_cast<uint32_t>(h.reply(static_cast<int32_t>(*length)));
-        const uint32_t room = h.model.sizeOf(*text) - 1;
-        *length = claimed < room ? claimed : room;
-    }
+    // A host may claim any length for a get; the block stays as large as
+    // it is, so the claim is cut to it.
+    const uint32_t claimed = static_cast<uint32_t>(h.reply(static_cast<int32_t>(*length)));
+    const uint32_t room = h.model.sizeOf(*text) - 1;
+    *length = claimed < room ? claimed : room;
     return true;
+}
+
+bool put(void* c, const host::WriteText& text, uint32_t scope, uint32_t most, uint32_t* length)
+{
+    return of(c).honest.put(&of(c).model, text, scope, most, length);
 }
 
 int32_t selectionStart(void* c) { return of(c).reply(of(c).honest.selectionStart(&of(c).model)); }
 int32_t selectionLength(void* c) { return of(c).reply(of(c).honest.selectionLength(&of(c).model)); }
 int32_t textLength(void* c) { return of(c).reply(of(c).honest.textLength(&of(c).model)); }
+int32_t selectionEnd(void* c, host::PaneRole pane)
+{
+    return of(c).reply(of(c).honest.selectionEnd(&of(c).model, pane));
+}
+int32_t limit(void* c, host::PaneRole pane) { return of(c).reply(of(c).honest.limit(&of(c).model, pane)); }
 
 int32_t getText(void* c, char* into, uint32_t ask)
 {
@@ -93,6 +103,16 @@ char* allocate(void* c, uint32_t size)
 }
 char* shrink(void* c, char* block, uint32_t size) { return of(c).honest.shrink(&of(c).model, block, size); }
 void release(void*, char*) {}
+
+// A text made where the write needs it: the bytes of a string, in a block
+// that may be larger than they need.
+uint32_t makeCopy(void* context, char* into)
+{
+    const std::string& text = *static_cast<const std::string*>(context);
+    std::memcpy(into, text.data(), text.size());
+    into[text.size()] = 0;
+    return static_cast<uint32_t>(text.size());
+}
 
 // Text of n bytes from a seed: ASCII, quotes, half-width kana, and lead
 // bytes followed by 0x5C or other trail bytes. A long text repeats its
@@ -146,6 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t cap = uint32_t((data[5] & 0x7F) + 1) * 16;
     h.model.getTextMax = data[5] < 0x80 ? 0 : cap > fewest ? cap : fewest;
     h.model.replaceSelMax = data[6] < 0x80 ? 0 : uint32_t(data[6] & 0x7F) * 4096 + 1;
+    // A text limit around the lengths at stake, told or kept to itself.
+    if ((data[7] & 0x0F) == 0x0F)
+        h.model.textMax = uint32_t(length) + uint32_t(data[8] & 0x3F) * 8;
+    if ((data[8] & 0xC0) == 0xC0)
+        h.model.getLimitFixed = 0;
     h.model.active = twoPanes ? 1 : 0;
     const int32_t at = int32_t(length * data[7] / 256), to = int32_t(length * data[8] / 256);
     h.model.doc.pane[h.model.active] = {at, to};
@@ -153,13 +178,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     h.size = size - 10;
     h.model.insertLimit = insertLimit;
     h.honest = h.model.ops();
-    const host::PaneOps ops = {&h, exchange, selectionStart, selectionLength, textLength, getText,
-                               selectRange, clear, undo, insert, allocate, shrink, release, insertLimit};
+    const host::PaneOps ops = {&h, offersExchange, get, put, selectionStart, selectionLength, selectionEnd, limit,
+                               textLength, getText, selectRange, clear, undo, insert, allocate, shrink,
+                               release, insertLimit};
 
     const std::string before = h.model.text();
     const int32_t selStart = h.model.activeSelection().start();
     const int32_t selEnd = h.model.activeSelection().end();
-    const bool limited = h.model.getTextMax || h.model.replaceSelMax ||
+    const bool limited = h.model.getTextMax || h.model.replaceSelMax || h.model.textMax ||
                          h.model.exchange == panemodel::Exchange::ShortGet ||
                          h.model.exchange == panemodel::Exchange::ShortPut;
     if (job < 2) {
@@ -181,14 +207,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(got != nullptr);
     } else {
         const std::string text = textOf(written, data[9]);
-        const bool ok = job == 3 ? host::replaceSelection(ops, text.c_str()) : host::replaceWholeText(ops, text.c_str());
+        // A made text gets a block larger than it needs, as the conversion's.
+        const host::WriteText given = flags & 0x20
+            ? host::WriteText{nullptr, uint32_t(text.size()) + data[2] % 8, const_cast<std::string*>(&text), makeCopy}
+            : host::readyText(text.c_str(), uint32_t(text.size()));
+        const std::string replaced =
+            job == 3 ? before.substr(size_t(selStart), size_t(selEnd - selStart)) : before;
+        const host::WriteText back = host::readyText(replaced.c_str(), uint32_t(replaced.size()));
+        const host::WriteResult result =
+            job == 3 ? host::replaceSelection(ops, given, back) : host::replaceWholeText(ops, given, back);
         const std::string expected =
             job == 3 ? before.substr(0, size_t(selStart)) + text + before.substr(size_t(selEnd)) : text;
-        // With honest replies a write succeeds exactly when it is whole.
-        if (!h.lied)
-            require(ok == (h.model.text() == expected));
+        // With honest replies a write says what the pane holds: the whole
+        // text, or (put back, or never written) the text as it was.
+        if (!h.lied) {
+            require((result == host::WriteResult::written) == (h.model.text() == expected) || expected == before);
+            if (result != host::WriteResult::written && result != host::WriteResult::cut)
+                require(h.model.text() == before);
+        }
         if (!h.lied && !limited)
-            require(ok);
+            require(result == host::WriteResult::written);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "host/TransferRules.h"
+
 // The host's version packed as major<<24 | minor<<16 | build<<8 | revision;
 // 0 when it cannot be read.
 typedef DWORD HostVersion;
@@ -68,17 +70,30 @@ public:
     void setCaret(LONG position, BYTE onOther);
     LONG selectionLength(BYTE onOther);
     LONG textLength();
+    // EM_GETSEL's end: the caret after an EM_REPLACESEL.
+    LONG selectionEnd(BYTE onOther);
+    // EM_GETLIMITTEXT.
+    LONG textLimit(BYTE onOther);
+    // The length of activePane's text from its selection with everything
+    // selected, which moves no text (a WM_GETTEXTLENGTH from another process
+    // makes Wine copy the whole text); the selection is set again after it.
+    LONG lengthBySelectingAll();
 
     // Text transfer; each offers its job to the shared-memory exchange first.
-    // A read gives null and a write false when the pane did not take or give
-    // the whole text.
+    // A read gives null when the pane did not give the whole text, and its
+    // length when asked. A write of a text it is given gives false when the
+    // pane did not take the whole of it; the run's write makes the text
+    // where it is needed and puts back `before` when the pane takes less.
     LONG querySelectionMode();
-    char* readWholeText();
-    char* readSelection();
+    char* readWholeText(DWORD* length = nullptr);
+    char* readSelection(DWORD* length = nullptr);
     bool replaceWholeText(const char* text);
     bool replaceSelection(const char* text);
+    host::WriteResult replaceWholeText(const host::WriteText& text, const host::WriteText& before);
+    host::WriteResult replaceSelection(const host::WriteText& text, const host::WriteText& before);
 
     // The shared-memory exchange with recent hosts.
+    bool offersExchange() const;
     bool exchangeText(BYTE put, char** text, DWORD scope);
 
     // The name of the exchange block for a main window: the prefix and the
@@ -92,6 +107,11 @@ public:
     // than the tool measured has a longer text than the tool is about to
     // write back over, or pads it: either way the n bytes are not its text.
     bool exchangeText(BYTE put, char** text, DWORD scope, DWORD* length);
+
+    // The put of a text made straight into the block, sized for the most
+    // bytes it can have; sent only when it came out at most `most` bytes
+    // long. *length is how long it came out.
+    bool putText(const host::WriteText& text, DWORD scope, DWORD most, DWORD* length);
 
 private:
     HWND pane(BYTE onOther) const { return onOther ? otherPane : activePane; }

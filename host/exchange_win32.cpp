@@ -5,59 +5,65 @@
 #include "host/HostInterface.h"
 #include "host/HostLink_win32.h"
 
+namespace {
+
+// Creates the exchange block of `size` bytes under the host's name: null
+// when that fails, or when someone else already holds the name (that block
+// may be smaller than ours and is not ours to fill).
+HANDLE createBlock(HWND mainWindow, DWORD size)
+{
+    char name[HostLink::blockNameSize];
+    HostLink::formatBlockName(mainWindow, name);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    if (block && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(block);
+        return nullptr;
+    }
+    return block;
+}
+
+}  // namespace
+
 void HostLink::formatBlockName(HWND window, char* name)
 {
     wsprintfA(name, "%s%u", host::blockNamePrefix,
               static_cast<unsigned>(reinterpret_cast<UINT_PTR>(window)));
 }
 
+bool HostLink::offersExchange() const
+{
+    return !captureIncomplete && version >= host::exchangeVersion && heap;
+}
+
 bool HostLink::exchangeText(BYTE put, char** text, DWORD scope)
 {
-    DWORD unused = 0;
-    return exchangeText(put, text, scope, &unused);
+    DWORD length = 0;
+    if (!put)
+        return exchangeText(put, text, scope, &length);
+    if (!*text)
+        return false;
+    return putText(host::readyText(*text, static_cast<DWORD>(lstrlenA(*text))), scope, 0xFFFFFFFFu, &length);
 }
 
 bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
 {
-    if (captureIncomplete || version < host::exchangeVersion || !heap)
+    if (put)
+        return exchangeText(put, text, scope);
+    *length = 0;
+    if (!offersExchange())
         return false;
-    if (put && !*text)
-        return false;
-    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(0) : textLength();
+    const LONG measured = scope ? selectionLength(0) : lengthBySelectingAll();
     // A negative length from the pane sizes no block; anything else leaves
     // room for the slack without wrapping.
     if (measured < 0)
         return false;
     const DWORD n = static_cast<DWORD>(measured);
-
-    char name[blockNameSize];
-    formatBlockName(mainWindow, name);
-    SetLastError(ERROR_SUCCESS);
-    const MappingHandle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                 n + host::blockSlack, name));
+    const MappingHandle block(createBlock(mainWindow, n + host::blockSlack));
     if (!block.opened())
         return false;
-    // Someone else's block of that name may be smaller than ours and is not
-    // ours to fill: the text goes the message way instead.
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    if (!SendMessageA(mainWindow, host::getTextMessage, scope, 0))
         return false;
-
-    if (put) {
-        // The view is gone again before the host opens the block.
-        const MappedView view(block, FILE_MAP_WRITE);
-        if (!view.bytes())
-            return false;
-        const char* from = *text;
-        for (DWORD i = 0; i <= n; ++i)
-            view.bytes()[i] = from[i];
-    }
-
-    const LRESULT reply = SendMessageA(mainWindow, put ? host::putTextMessage : host::getTextMessage,
-                                       scope, put ? static_cast<LPARAM>(n) : 0);
-    if (!reply)
-        return false;
-    if (put)
-        return true;
 
     char* buffer = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, n + 1));
     if (!buffer)
@@ -74,4 +80,35 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
     // 0 unless the host wrote past the length measured here.
     *length = view.bytes()[n] ? n + 1 : n;
     return true;
+}
+
+bool HostLink::putText(const host::WriteText& text, DWORD scope, DWORD most, DWORD* length)
+{
+    *length = 0;
+    if (!offersExchange() || text.none() || text.length > 0xFFFFFFFFu - host::blockSlack)
+        return false;
+    const MappingHandle block(createBlock(mainWindow, text.length + host::blockSlack));
+    if (!block.opened())
+        return false;
+    DWORD n = 0;
+    {
+        // The view is gone again before the host opens the block.
+        const MappedView view(block, FILE_MAP_WRITE);
+        if (!view.bytes())
+            return false;
+        char* into = view.bytes();
+        if (text.bytes) {
+            n = text.length;
+            for (DWORD i = 0; i < n; ++i)
+                into[i] = text.bytes[i];
+        } else {
+            n = text.make(text.context, into);
+            n = n < text.length ? n : text.length;
+        }
+        into[n] = 0;
+    }
+    *length = n;
+    if (n > most)
+        return false;
+    return SendMessageA(mainWindow, host::putTextMessage, scope, static_cast<LPARAM>(n)) != 0;
 }

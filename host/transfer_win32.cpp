@@ -22,11 +22,25 @@ BYTE selectorOf(host::PaneRole pane)
     return pane == host::PaneRole::other ? 1 : 0;
 }
 
-bool exchange(void* context, bool put, char** text, std::uint32_t scope, std::uint32_t* length)
+bool offersExchange(void* context)
+{
+    return linkOf(context).offersExchange();
+}
+
+bool get(void* context, char** text, std::uint32_t scope, std::uint32_t* length)
 {
     DWORD got = 0;
-    const bool done = linkOf(context).exchangeText(put ? 1 : 0, text, scope, &got);
+    const bool done = linkOf(context).exchangeText(0, text, scope, &got);
     *length = got;
+    return done;
+}
+
+bool put(void* context, const host::WriteText& text, std::uint32_t scope, std::uint32_t most,
+         std::uint32_t* length)
+{
+    DWORD made = 0;
+    const bool done = linkOf(context).putText(text, scope, most, &made);
+    *length = made;
     return done;
 }
 
@@ -38,6 +52,16 @@ std::int32_t selectionStart(void* context)
 std::int32_t selectionLength(void* context)
 {
     return linkOf(context).selectionLength(0);
+}
+
+std::int32_t selectionEnd(void* context, host::PaneRole pane)
+{
+    return linkOf(context).selectionEnd(selectorOf(pane));
+}
+
+std::int32_t limit(void* context, host::PaneRole pane)
+{
+    return linkOf(context).textLimit(selectorOf(pane));
 }
 
 std::int32_t textLength(void* context)
@@ -91,8 +115,8 @@ void release(void* context, char* block)
 
 host::PaneOps opsOf(HostLink& link)
 {
-    return {&link, exchange, selectionStart, selectionLength, textLength, getText, selectRange,
-            clear, undo, insert, allocate, shrink, release, host::replacePieceLimit};
+    return {&link, offersExchange, get, put, selectionStart, selectionLength, selectionEnd, limit, textLength,
+            getText, selectRange, clear, undo, insert, allocate, shrink, release, host::replacePieceLimit};
 }
 
 }  // namespace
@@ -160,6 +184,28 @@ LONG HostLink::textLength()
     return static_cast<LONG>(send(activePane, WM_GETTEXTLENGTH, 0, 0));
 }
 
+LONG HostLink::selectionEnd(BYTE onOther)
+{
+    DWORD start = 0, end = 0;
+    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<LONG>(end);
+}
+
+LONG HostLink::textLimit(BYTE onOther)
+{
+    return static_cast<LONG>(send(pane(onOther), EM_GETLIMITTEXT, 0, 0));
+}
+
+LONG HostLink::lengthBySelectingAll()
+{
+    DWORD start = 0, end = 0;
+    send(activePane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    send(activePane, EM_SETSEL, 0, -1);
+    const LONG length = selectionEnd(0);
+    send(activePane, EM_SETSEL, start, static_cast<LPARAM>(end));
+    return length;
+}
+
 LONG HostLink::querySelectionMode()
 {
     if (version < host::selectionModeVersion)
@@ -168,22 +214,42 @@ LONG HostLink::querySelectionMode()
     return reply >= -1 && reply <= 1 ? reply : host::unknownSelectionMode;
 }
 
-char* HostLink::readWholeText()
+char* HostLink::readWholeText(DWORD* length)
 {
-    return host::readWholeText(opsOf(*this));
+    std::uint32_t got = 0;
+    char* text = host::readWholeText(opsOf(*this), &got);
+    if (length)
+        *length = got;
+    return text;
 }
 
-char* HostLink::readSelection()
+char* HostLink::readSelection(DWORD* length)
 {
-    return host::readSelection(opsOf(*this));
+    std::uint32_t got = 0;
+    char* text = host::readSelection(opsOf(*this), &got);
+    if (length)
+        *length = got;
+    return text;
 }
 
 bool HostLink::replaceWholeText(const char* text)
 {
-    return host::replaceWholeText(opsOf(*this), text);
+    const host::WriteText given = host::readyText(text, static_cast<DWORD>(lstrlenA(text)));
+    return host::replaceWholeText(opsOf(*this), given, host::noText) == host::WriteResult::written;
 }
 
 bool HostLink::replaceSelection(const char* text)
 {
-    return host::replaceSelection(opsOf(*this), text);
+    const host::WriteText given = host::readyText(text, static_cast<DWORD>(lstrlenA(text)));
+    return host::replaceSelection(opsOf(*this), given, host::noText) == host::WriteResult::written;
+}
+
+host::WriteResult HostLink::replaceWholeText(const host::WriteText& text, const host::WriteText& before)
+{
+    return host::replaceWholeText(opsOf(*this), text, before);
+}
+
+host::WriteResult HostLink::replaceSelection(const host::WriteText& text, const host::WriteText& before)
+{
+    return host::replaceSelection(opsOf(*this), text, before);
 }

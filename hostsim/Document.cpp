@@ -231,6 +231,19 @@ size_t wholeCharacters(const char* s, size_t size, size_t max)
     return i;
 }
 
+size_t roomUnderLimit(size_t kept, uint32_t limit)
+{
+    if (!limit)
+        return SIZE_MAX;
+    return limit > kept ? limit - kept : 0;
+}
+
+size_t editTakes(const char* s, size_t size, uint32_t cap, size_t room)
+{
+    const size_t most = cap && cap < room ? cap : room;
+    return size > most ? wholeCharacters(s, size, most) : size;
+}
+
 size_t getTextCount(const GapText& text, size_t room, uint32_t cap)
 {
     const size_t n = std::min(room, text.size());

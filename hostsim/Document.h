@@ -112,6 +112,14 @@ private:
 // double-byte character.
 size_t wholeCharacters(const char* s, size_t size, size_t max);
 
+// How many bytes of an edit fit a pane whose text holds at most `limit`
+// bytes (0: no limit) while `kept` bytes of it stay.
+size_t roomUnderLimit(size_t kept, uint32_t limit);
+
+// How many bytes of s (as wholeCharacters) an edit of a pane keeps, under a
+// cap per message (0: none) and the room the pane's limit leaves.
+size_t editTakes(const char* s, size_t size, uint32_t cap, size_t room);
+
 // How many bytes of the text's start one WM_GETTEXT copies into room for
 // `room` bytes besides the NUL: all that fit, and under a cap (0: none) no
 // more than the cap in whole characters.

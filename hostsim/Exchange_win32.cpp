@@ -81,6 +81,8 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
         std::string in(block.data(), std::min(size_t(DWORD(lParam)), size));
         if (sim.scenario.exchange == Exchange::ShortPut)
             in.resize(in.size() - std::min(in.size(), extra));
+        const size_t kept = wParam ? size_t(doc.length() - (sel.end() - sel.start())) : 0;
+        in.resize(editTakes(in.data(), in.size(), 0, roomUnderLimit(kept, sim.scenario.textMax)));
         if (wParam)
             doc.replaceSelection(p, in, false);
         else

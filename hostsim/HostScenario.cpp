@@ -155,10 +155,13 @@ void eachField(S& s, Visit& v)
     v.info(hostprotocol::iniFilePathClass, s.iniFilePath);
     v.number("getTextMax", s.getTextMax);
     v.number("replaceSelMax", s.replaceSelMax);
+    v.number("textMax", s.textMax);
+    v.optional("getLimitFixed", s.getLimitFixed);
     v.number("lengthLie", s.lengthLie);
     v.number("getTextEmptyFrom", s.getTextEmptyFrom);
     v.number("changeAfter", s.changeAfter);
     v.bytes("changeText", s.changeText);
+    v.number("pauseAfter", s.pauseAfter);
     v.flag("oniwnd", s.oniwnd);
     v.numbers("window", {&s.x, &s.y, &s.width, &s.height});
     v.bytes("title", s.title);
@@ -168,6 +171,8 @@ void eachField(S& s, Visit& v)
     v.flag("logHidden", s.logHidden);
     v.bytes("stateFile", s.stateFile);
     v.bytes("readyEvent", s.readyEvent);
+    v.bytes("pauseEvent", s.pauseEvent);
+    v.bytes("resumeEvent", s.resumeEvent);
     v.number("lifetimeMs", s.lifetimeMs);
 }
 

@@ -40,6 +40,8 @@ enum class ActiveReply {
 // add the ones that only a window in the same process can give. A knob is
 // named after the message or reply it bends:
 //   <message>Max     the most bytes one message moves; 0: no cap
+//   textMax          the most bytes the pane's text holds; an edit that
+//                    would pass it keeps what fits; 0: no limit
 //   <reply>Lie       added to the true reply
 //   <reply>Fixed     given instead of the true reply, when set
 //   getTextEmptyFrom the Nth WM_GETTEXT (1-based) and every later one copy
@@ -104,12 +106,23 @@ struct Scenario {
     // double-byte character: it backs off to the character's start.
     uint32_t getTextMax = 0;     // bytes per WM_GETTEXT
     uint32_t replaceSelMax = 0;  // bytes taken per EM_REPLACESEL
+    // The pane's text limit: EM_REPLACESEL and the exchange's put keep only
+    // the whole characters that fit. EM_GETLIMITTEXT answers it (0 when
+    // there is none, as a pane that does not know the message), or
+    // getLimitFixed when that is set.
+    uint32_t textMax = 0;
+    std::optional<int32_t> getLimitFixed;
 
     // Misbehaviour.
     int32_t lengthLie = 0;         // WM_GETTEXTLENGTH
     int32_t getTextEmptyFrom = 0;  // counts the logged WM_GETTEXT only
     int32_t changeAfter = 0;    // after the Nth logged message (1-based) the
     std::string changeText;     // text becomes changeText; 0: never
+    // Before it replies to the Nth logged message (1-based; 0: never) the
+    // simulator sets pauseEvent and waits for resumeEvent, so that whoever
+    // sent the message stays inside SendMessage meanwhile. The driver names
+    // the events.
+    int32_t pauseAfter = 0;
 
     // An "oniwnd0" window in the foreground instead of the main window.
     bool oniwnd = false;
@@ -138,6 +151,7 @@ struct Scenario {
     // writes its state and ends by itself.
     std::string stateFile;
     std::string readyEvent;
+    std::string pauseEvent, resumeEvent;
     int32_t lifetimeMs = 120000;
 };
 

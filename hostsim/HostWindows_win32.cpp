@@ -158,6 +158,8 @@ Simulator::Simulator()
             doc.reset(scenario.changeText);
             repaintPanes();
         }
+        if (scenario.pauseAfter > 0 && count == scenario.pauseAfter)
+            pause();
     };
 }
 
@@ -176,6 +178,18 @@ Simulator::~Simulator()
 int Simulator::paneOf(HWND window) const
 {
     return window == paneWindow[0] ? 0 : window == paneWindow[1] ? 1 : -1;
+}
+
+void Simulator::pause()
+{
+    HANDLE paused = OpenEventA(EVENT_MODIFY_STATE, FALSE, scenario.pauseEvent.c_str());
+    HANDLE resume = OpenEventA(SYNCHRONIZE, FALSE, scenario.resumeEvent.c_str());
+    if (paused && resume && SetEvent(paused))
+        WaitForSingleObject(resume, pauseLimitMs);
+    if (paused)
+        CloseHandle(paused);
+    if (resume)
+        CloseHandle(resume);
 }
 
 void Simulator::repaintPanes()

@@ -67,13 +67,15 @@ LRESULT paneMessage(Simulator& sim, int p, HWND window, UINT msg, WPARAM wParam,
         return 0;
     case EM_REPLACESEL: {
         const char* given = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        size_t n = std::strlen(given);
-        if (sim.scenario.replaceSelMax && n > sim.scenario.replaceSelMax)
-            n = wholeCharacters(given, n, sim.scenario.replaceSelMax);
+        const size_t kept = size_t(doc.length() - (sel.end() - sel.start()));
+        const size_t n = editTakes(given, std::strlen(given), sim.scenario.replaceSelMax,
+                                   roomUnderLimit(kept, sim.scenario.textMax));
         doc.replaceSelection(p, std::string(given, n), wParam != 0);
         sim.repaintPanes();
         return 0;
     }
+    case EM_GETLIMITTEXT:
+        return sim.scenario.getLimitFixed ? *sim.scenario.getLimitFixed : LRESULT(sim.scenario.textMax);
     case WM_CLEAR:
         doc.clearSelection(p);
         sim.repaintPanes();

@@ -83,6 +83,10 @@ struct Simulator {
     int hostActivePane() const { return scenario.activePane == 2 && paneWindow[1] ? 1 : 0; }
     // The panes show the document's change soon (not at once).
     void repaintPanes();
+    // Holds the message being handled until the driver resumes it, or at
+    // most this long.
+    static constexpr DWORD pauseLimitMs = 60000;
+    void pause();
     void writeState();
 };
 

@@ -193,6 +193,15 @@ bool Session::start(const Scenario& given, const SessionOptions& options)
     stateFile_ = join(folder_, "state.txt");
     scenario.stateFile = stateFile_;
     scenario.readyEvent = eventName;
+    if (scenario.pauseAfter > 0) {
+        char pausedName[96], resumeName[96];
+        wsprintfA(pausedName, "QuenwickHostsimPaused-%lu-%u", GetCurrentProcessId(), sessionCounter);
+        wsprintfA(resumeName, "QuenwickHostsimResume-%lu-%u", GetCurrentProcessId(), sessionCounter);
+        paused_ = CreateEventA(nullptr, FALSE, FALSE, pausedName);
+        resume_ = CreateEventA(nullptr, FALSE, FALSE, resumeName);
+        scenario.pauseEvent = pausedName;
+        scenario.resumeEvent = resumeName;
+    }
     if (!writeFile(scenarioFile_, hostsim::formatScenario(scenario))) {
         error_ = "cannot write " + scenarioFile_;
         CloseHandle(ready);
@@ -239,6 +248,9 @@ Session::~Session()
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
     }
+    for (HANDLE event : {paused_, resume_})
+        if (event)
+            CloseHandle(event);
     if (!folder_.empty() && !std::getenv("QW_KEEP_SESSIONS"))
         removeTree(folder_);
 }
@@ -286,9 +298,17 @@ ProgramResult Session::run(const std::string& program, const std::string& comman
     std::vector<Seen> seen;
     DWORD delay = options.shotName.empty() ? 0 : 300;
     DWORD startedAt = GetTickCount();
+    const HANDLE waits[2] = {child.hProcess, paused_};
     for (;;) {
-        if (WaitForSingleObject(child.hProcess, 15) == WAIT_OBJECT_0)
+        const DWORD woke = WaitForMultipleObjects(paused_ ? 2 : 1, waits, FALSE, 15);
+        if (woke == WAIT_OBJECT_0)
             break;
+        if (woke == WAIT_OBJECT_0 + 1) {
+            if (options.whilePaused)
+                options.whilePaused(child.hProcess);
+            SetEvent(resume_);
+            continue;
+        }
         if (GetTickCount() - startedAt > options.timeoutMs) {
             TerminateProcess(child.hProcess, 0xDEAD);
             WaitForSingleObject(child.hProcess, 5000);

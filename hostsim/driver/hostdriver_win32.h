@@ -27,6 +27,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ struct RunOptions {
     // When not empty, each such box is saved as "<name>-<n>.png" under
     // screenshotDir() just before its answer.
     std::string shotName;
+    // Called with the program's process while the simulator holds the
+    // message of Scenario::pauseAfter, so the program waits inside
+    // SendMessage the whole time.
+    std::function<void(HANDLE process)> whilePaused;
 };
 
 struct ProgramResult {
@@ -144,6 +149,8 @@ private:
 
     std::string folder_, hostExe_, scenarioFile_, stateFile_;
     PROCESS_INFORMATION process_{};
+    // The events of Scenario::pauseAfter, when it is set.
+    HANDLE paused_ = nullptr, resume_ = nullptr;
     HWND main_ = nullptr;
     bool ready_ = false;
     bool finished_ = false;

@@ -69,19 +69,56 @@ TEST_F(RunFixture, SwitchesSetTheRunsFlagsAndReportOverItsHost)
     EXPECT_EQ(std::string(run.message).substr(0, 2), "2 ");
 }
 
-TEST_F(RunFixture, ConversionUsesTheLinksHeapAndTheRunsOption)
+TEST_F(RunFixture, ConversionFollowsTheRunsOption)
 {
     // 95 5C (表) outside quotes: converted only with processOutOfQuote.
+    static const char text[] = "\x95\x5C";
+    run.fetched = text;
+    run.fetchedLength = 2;
     for (BYTE outside : {0, 1}) {
         run.processOutOfQuote = outside;
-        char* text = static_cast<char*>(HeapAlloc(run.link.heap, HEAP_ZERO_MEMORY, 3));
-        ASSERT_NE(text, nullptr);
-        text[0] = '\x95';
-        text[1] = '\x5C';
-        ASSERT_TRUE(run.escapeTrailBackslashes(text));
-        EXPECT_EQ(std::string(text), outside ? "\x95\x5C\x5C" : "\x95\x5C");
-        EXPECT_EQ(HeapSize(run.link.heap, 0, text), 2u * 2 + 6);
+        const host::WriteText converted = run.escapeTrailBackslashes();
+        ASSERT_EQ(converted.bytes, nullptr);
+        std::vector<char> block(converted.length + 1, 'x');
+        const uint32_t n = converted.make(converted.context, block.data());
+        ASSERT_LE(n, converted.length);
+        EXPECT_EQ(std::string(block.data(), n), outside ? "\x95\x5C\x5C" : "\x95\x5C");
+        EXPECT_EQ(block[n], 0);
     }
+}
+
+// The converted text's block comes from the link's heap; when that heap
+// has no room for it, the write back says so and leaves the pane as it was.
+TEST_F(RunFixture, NoBlockForTheConversionWritesNothing)
+{
+    HWND pane = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, owner, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(pane, nullptr);
+    SendMessageA(pane, EM_SETLIMITTEXT, 0, 0);
+    std::string text;
+    while (text.size() < 12000)
+        text += "x = \"\x95\x5C\";\r\n";
+    SetWindowTextA(pane, text.c_str());
+    // A heap that cannot grow past 16 KiB has no room for the 18,000 bytes
+    // that the conversion of the text may need.
+    HANDLE small = HeapCreate(0, 0x4000, 0x4000);
+    ASSERT_NE(small, nullptr);
+    HANDLE own = run.link.heap;
+    run.link.heap = small;
+    run.link.activePane = run.link.otherPane = pane;
+    run.fetched = text.c_str();
+    run.fetchedLength = static_cast<DWORD>(text.size());
+    run.selectionMode = 0;
+    run.processOutOfQuote = 0;
+    const host::WriteResult result = run.writeBack(run.escapeTrailBackslashes());
+    run.link.heap = own;
+    run.link.activePane = run.link.otherPane = nullptr;
+    HeapDestroy(small);
+    EXPECT_EQ(int(result), int(host::WriteResult::noMemory));
+    std::vector<char> now(text.size() + 2);
+    EXPECT_EQ(GetWindowTextA(pane, now.data(), int(now.size())), int(text.size()));
+    EXPECT_TRUE(std::string(now.data()) == text);
+    DestroyWindow(pane);
 }
 
 TEST(SettingsDialogStart, FailureShowsInformationAndCancels)

@@ -1,7 +1,8 @@
-// The tool's conversion step on real Win32 heaps: the block is resized on
-// its own heap, large texts convert, and a failed resize shows the one
-// memory message over the owner window. A watcher thread reads and closes
-// every message box, so no test waits on a box.
+// The tool's conversion on Win32: from the fetched text straight into a
+// block of the size its bound gives, on a real heap, for the worked
+// examples, the most backslashes a text can take and a large text; and the
+// one memory message over the owner window. A watcher thread reads and
+// closes every message box, so no test waits on a box.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -49,12 +50,19 @@ private:
     HANDLE heap_;
 };
 
-char* textOnHeap(HANDLE heap, const std::string& bytes)
+// Converts the bytes into a block of exactly the bound's size on the heap,
+// which then has to be a sound block still.
+std::string convertedOnHeap(HANDLE heap, const std::string& input, bool outsideQuotes)
 {
-    char* text = static_cast<char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, bytes.size() + 1));
-    if (text)
-        CopyMemory(text, bytes.data(), bytes.size());
-    return text;
+    const DWORD n = static_cast<DWORD>(input.size());
+    char* block = static_cast<char*>(HeapAlloc(heap, 0, convertedBound(n) + 1));
+    if (!block)
+        return "(no block)";
+    const DWORD written = convertText(input.data(), n, outsideQuotes, block);
+    EXPECT_LE(written, convertedBound(n));
+    EXPECT_EQ(block[written], 0);
+    EXPECT_TRUE(HeapValidate(heap, 0, block));
+    return std::string(block, written);
 }
 
 struct Row {
@@ -63,7 +71,8 @@ struct Row {
     const char* output;
 };
 
-// Worked examples: 95 5C is 表, 83 5C ソ, 94 5C 能.
+// Worked examples (95 5C is 表, 83 5C ソ, 94 5C 能), and texts that gain the
+// most a text can: a backslash after every two bytes.
 const Row rows[] = {
     {"22 95 5C 22", false, "22 95 5C 5C 22"},
     {"95 5C", false, "95 5C"},
@@ -74,65 +83,42 @@ const Row rows[] = {
     {"22 95", false, "22 95"},
     {"", false, ""},
     {"", true, ""},
+    {"95 5C 95 5C 95 5C", true, "95 5C 5C 95 5C 5C 95 5C 5C"},
+    {"95 5C 95 5C 95 5C 95", true, "95 5C 5C 95 5C 5C 95 5C 5C 95"},
+    {"00 95 5C", true, "00 95 5C 5C"},
 };
 
-TEST(EscapeTextOnHeap, ConvertsInABlockOfItsHeap)
+TEST(ConvertText, IntoABlockOfTheBoundsSize)
 {
-    OwnerWindow owner;
+    PrivateHeap heap;
     for (const Row& row : rows) {
-        PrivateHeap heap;
-        const std::string input = hexBytes(row.input);
-        char* text = textOnHeap(heap.get(), input);
-        ASSERT_NE(text, nullptr);
-        BoxWatcher watcher;
-        ASSERT_TRUE(escapeTextOnHeap(heap.get(), owner.get(), row.outsideQuotes, text)) << row.input;
-        EXPECT_TRUE(watcher.finish().empty());
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(showHex(text), showHex(hexBytes(row.output))) << row.input;
-        // The block is exactly the layout's minimum and still a sound block
-        // of its heap.
-        EXPECT_EQ(HeapSize(heap.get(), 0, text), 2 * input.size() + 6);
-        EXPECT_TRUE(HeapValidate(heap.get(), 0, nullptr));
+        EXPECT_EQ(showHex(convertedOnHeap(heap.get(), hexBytes(row.input), row.outsideQuotes)),
+                  showHex(hexBytes(row.output)))
+            << row.input;
     }
+    EXPECT_TRUE(HeapValidate(heap.get(), 0, nullptr));
 }
 
 // 3 MB: more than a size of 2048 bytes per text byte could ever describe.
-TEST(EscapeTextOnHeap, ConvertsALargeText)
+TEST(ConvertText, ALargeText)
 {
     std::string input;
     const std::string line = "x = \"\x95\x5C\x8E\xA6\"; y = '\x83\x5C'; z = \x94\x5C;\n";
     while (input.size() < 3 * 1024 * 1024)
         input += line;
+    PrivateHeap heap;
     for (bool outsideQuotes : {false, true}) {
-        PrivateHeap heap;
-        char* text = textOnHeap(heap.get(), input);
-        ASSERT_NE(text, nullptr);
-        ASSERT_TRUE(escapeTextOnHeap(heap.get(), nullptr, outsideQuotes, text));
         const std::string expected = reference::convert(input, outsideQuotes).text;
-        ASSERT_EQ(lstrlenA(text), static_cast<int>(expected.size()));
-        EXPECT_TRUE(std::string(text) == expected);
+        EXPECT_TRUE(convertedOnHeap(heap.get(), input, outsideQuotes) == expected);
     }
 }
 
-TEST(EscapeTextOnHeap, FailedResizeShowsTheMemoryMessage)
+TEST(MemoryMessage, OneBoxOverTheOwner)
 {
     OwnerWindow owner;
-    // A heap that cannot grow past 64 KiB holds the 36 KiB text but not its
-    // 72 KiB block.
-    PrivateHeap heap(0x10000, 0x10000);
-    HANDLE small = heap.get();
-    ASSERT_NE(small, nullptr);
-    const std::string input(0x9000, 'a');
-    char* text = textOnHeap(small, input);
-    ASSERT_NE(text, nullptr);
-    char* const old = text;
-
     BoxWatcher watcher;
-    const bool converted = escapeTextOnHeap(small, owner.get(), false, text);
+    showMemoryMessage(owner.get());
     const std::vector<SeenBox> boxes = watcher.finish();
-
-    EXPECT_FALSE(converted);
-    EXPECT_EQ(text, nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     // "メモリが足りません。" in code page 932.
     EXPECT_EQ(showHex(boxes[0].text),
@@ -141,9 +127,6 @@ TEST(EscapeTextOnHeap, FailedResizeShowsTheMemoryMessage)
     EXPECT_TRUE(boxes[0].errorIcon);
     EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
     EXPECT_EQ(boxes[0].owner, owner.get());
-    // The old block stays on its heap, untouched.
-    EXPECT_EQ(HeapSize(small, 0, old), input.size() + 1);
-    EXPECT_EQ(std::string(old), input);
 }
 
 }  // namespace

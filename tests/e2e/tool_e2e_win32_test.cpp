@@ -679,8 +679,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, TwoPanes, ::testing::ValuesIn(twoPaneCases()),
                          caseName<::testing::TestParamInfo<TwoPaneCase>>);
 
 // A host that hands over less than it measured, or takes less than it is
-// given: the run fails with its message and exit -1, and the host's text is
-// as it was, or, where a write failed half way, holds what the pane took.
+// given: the run fails with its message and exit -1. The host's text is as
+// it was: untouched, or put back after a write that the pane cut short;
+// where the pane would not take back what it held either, the message says
+// that the text was cut, and the host holds what it took.
 struct ShortReplyCase {
     const char* name;
     SimulatorExe exe;
@@ -693,6 +695,8 @@ struct ShortReplyCase {
     int32_t exchangeExtra;  // bytes a short put leaves out
     const char* message;
     std::string left;  // the host's text afterwards; "" for as it was
+    uint32_t textMax = 0;
+    bool limitTold = true;  // EM_GETLIMITTEXT tells textMax; false: 0
 };
 
 class ShortReplies : public ::testing::TestWithParam<ShortReplyCase> {};
@@ -708,6 +712,9 @@ TEST_P(ShortReplies, FailAndSaySo)
     sc.replaceSelMax = p.replaceSelMax;
     sc.exchange = p.exchange;
     sc.exchangeExtra = p.exchangeExtra;
+    sc.textMax = p.textMax;
+    if (!p.limitTold)
+        sc.getLimitFixed = 0;
     const HostRun r = runOnce(sc, p.exe);
     ASSERT_TRUE(r.ready) << r.error;
     ASSERT_FALSE(r.run.timedOut);
@@ -717,30 +724,54 @@ TEST_P(ShortReplies, FailAndSaySo)
     EXPECT_TRUE(st.text == (p.left.empty() ? sc.text : p.left)) << utf8(st.text.substr(0, 80));
     ASSERT_EQ(st.dialogs.size(), 1u);
     EXPECT_EQ(st.dialogs[0].text, p.message) << utf8(st.dialogs[0].text);
+    EXPECT_EQ(st.dialogs[0].icon, "error");
     EXPECT_EQ(st.undoDepth, 0);
+    // A selection that was put back, or never written over, is selected
+    // again as it was.
+    if (p.left.empty() && p.anchor != p.caret) {
+        EXPECT_EQ(st.pane[0].start(), std::min(p.anchor, p.caret));
+        EXPECT_EQ(st.pane[0].end(), std::max(p.anchor, p.caret));
+    }
 }
 
 const char fetchFailed[] = "テキストの取得に失敗しました。";
-const char writeFailed[] = "テキストの書き戻しに失敗しました。";
+const char putBack[] = "テキストの書き戻しに失敗しました。元のテキストに戻しました。";
+const char cut[] = "テキストの書き戻しに失敗しました。元に戻すこともできず、テキストが途中で切れています。";
+const char tooLong[] = "変換後のテキストが TeraPad の上限を超えるため、書き戻しませんでした。";
 
 // The pane that takes one byte per EM_REPLACESEL takes nothing of a
-// double-byte character; the short put here leaves out the line end.
+// double-byte character, of the converted text and of the text before
+// alike; the short put leaves out the same number of bytes of both. 13
+// bytes of shortLine become 14, and the 6 bytes selected of twoQuotes 7.
 const std::string shortLine = "x = \"表示\";\r\n";
 const std::string twoQuotes = "x = \"表示\"; '表'\r\n";
+const uint32_t twoQuotesBytes = uint32_t(twoQuotes.size());
+constexpr auto V73 = SimulatorExe::V0_73_0_1;
+constexpr auto V72 = SimulatorExe::V0_72_0_6;
+constexpr auto honest = hostdriver::Exchange::Honest;
 
 const ShortReplyCase shortReplyCases[] = {
-    {"first_get_text_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 1, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
-    {"later_piece_empty", SimulatorExe::V0_72_0_6, "", 100, 100, 2, 0, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
-    {"length_over_reported", SimulatorExe::V0_72_0_5, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
-    {"exchange_length_over_reported", SimulatorExe::V0_73_0_1, "", 100, 100, 0, 7, 0, hostdriver::Exchange::Honest, 0, fetchFailed, ""},
-    {"selection_write_takes_nothing", SimulatorExe::V0_72_0_6, shortLine, 5, 9, 0, 0, 1, hostdriver::Exchange::Honest, 0,
-     writeFailed, "x = \"\";\r\n"},
-    {"whole_write_stops_short", SimulatorExe::V0_72_0_6, shortLine, 0, 0, 0, 0, 1, hostdriver::Exchange::Honest, 0,
-     writeFailed, "x = \""},
-    {"exchange_whole_put_short", SimulatorExe::V0_73_0_1, shortLine, 0, 0, 0, 0, 0, hostdriver::Exchange::ShortPut, 2,
-     writeFailed, "x = \"表\\示\";"},
-    {"exchange_selection_put_short", SimulatorExe::V0_73_0_1, twoQuotes, 4, 10, 0, 0, 0, hostdriver::Exchange::ShortPut, 3,
-     writeFailed, "x = \"表\\; '表'\r\n"},
+    {"first_get_text_empty", V72, "", 100, 100, 1, 0, 0, honest, 0, fetchFailed, ""},
+    {"later_piece_empty", V72, "", 100, 100, 2, 0, 0, honest, 0, fetchFailed, ""},
+    {"length_over_reported", SimulatorExe::V0_72_0_5, "", 100, 100, 0, 7, 0, honest, 0, fetchFailed, ""},
+    {"selection_write_takes_nothing", V72, shortLine, 5, 9, 0, 0, 1, honest, 0, cut, "x = \"\";\r\n"},
+    {"whole_write_stops_short", V72, shortLine, 0, 0, 0, 0, 1, honest, 0, cut, "x = \""},
+    {"exchange_whole_put_short", V73, shortLine, 0, 0, 0, 0, 0, hostdriver::Exchange::ShortPut, 2, cut,
+     "x = \"表示\";"},
+    {"exchange_selection_put_short", V73, twoQuotes, 4, 10, 0, 0, 0, hostdriver::Exchange::ShortPut, 3, cut,
+     "x = \"表; '表'\r\n"},
+    // A pane whose text holds 13 bytes at most: the 14 converted bytes do
+    // not fit, the 13 before do.
+    {"whole_write_put_back", V72, shortLine, 0, 0, 0, 0, 0, honest, 0, putBack, "", 13, false},
+    {"exchange_whole_put_back", V73, shortLine, 0, 0, 0, 0, 0, honest, 0, putBack, "", 13, false},
+    {"selection_write_put_back", V72, twoQuotes, 4, 10, 0, 0, 0, honest, 0, putBack, "", twoQuotesBytes, false},
+    {"exchange_selection_put_back", V73, twoQuotes, 10, 4, 0, 0, 0, honest, 0, putBack, "", twoQuotesBytes, false},
+    // The same panes, telling their limit: nothing is written.
+    {"whole_longer_than_the_limit", V72, shortLine, 0, 0, 0, 0, 0, honest, 0, tooLong, "", 13},
+    {"exchange_whole_longer_than_the_limit", V73, shortLine, 0, 0, 0, 0, 0, honest, 0, tooLong, "", 13},
+    {"selection_longer_than_the_limit", V72, twoQuotes, 4, 10, 0, 0, 0, honest, 0, tooLong, "", twoQuotesBytes},
+    {"exchange_selection_longer_than_the_limit", V73, twoQuotes, 4, 10, 0, 0, 0, honest, 0, tooLong, "",
+     twoQuotesBytes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ShortReplies, ::testing::ValuesIn(shortReplyCases),

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Panes {
     // Limits and wrong answers, named as in hostsim/HostScenario.h.
     uint32_t getTextMax = 0;
     uint32_t replaceSelMax = 0;
+    uint32_t textMax = 0;
+    std::optional<int32_t> getLimitFixed;
     int32_t lengthLie = 0;
     int32_t getTextLie = 0;  // WM_GETTEXT's count
     int32_t getTextEmptyFrom = 0;
@@ -36,8 +39,9 @@ struct Panes {
     uint32_t insertLimit = host::replacePieceLimit;
 
     // What was sent.
-    int reads = 0, clears = 0, undos = 0, inserts = 0, exchanges = 0;
+    int reads = 0, clears = 0, undos = 0, inserts = 0, exchanges = 0, lengths = 0;
     std::vector<std::pair<int, std::pair<int32_t, int32_t>>> selects;  // pane, from, to
+    std::vector<size_t> offered;  // the length of each EM_REPLACESEL's text
 
     std::vector<std::unique_ptr<char[]>> blocks;
     std::vector<uint32_t> sizes;
@@ -78,7 +82,12 @@ inline size_t extraOf(const Panes& m)
     return static_cast<size_t>(std::max(m.exchangeExtra, 0));
 }
 
-inline bool exchange(void* c, bool put, char** text, uint32_t scope, uint32_t* length)
+inline bool offersExchange(void* c)
+{
+    return of(c).exchange != Exchange::Off;
+}
+
+inline bool get(void* c, char** text, uint32_t scope, uint32_t* length)
 {
     Panes& m = of(c);
     if (m.exchange == Exchange::Off)
@@ -87,16 +96,6 @@ inline bool exchange(void* c, bool put, char** text, uint32_t scope, uint32_t* l
     if (m.exchange == Exchange::Zero)
         return false;
     const hostsim::Selection& p = m.activeSelection();
-    if (put) {
-        std::string in(*text);
-        if (m.exchange == Exchange::ShortPut)
-            in.resize(in.size() - std::min(in.size(), extraOf(m)));
-        if (scope)
-            m.doc.replaceSelection(m.active, in, false);
-        else
-            m.doc.replaceAll(m.active, in);
-        return true;
-    }
     const std::string out = scope ? m.doc.text().substr(size_t(p.start()), size_t(p.end() - p.start())) : m.text();
     const uint32_t n = static_cast<uint32_t>(out.size());
     size_t filled = n;
@@ -110,13 +109,60 @@ inline bool exchange(void* c, bool put, char** text, uint32_t scope, uint32_t* l
     return true;
 }
 
+// The text as the put makes it in its block.
+inline std::string made(const host::WriteText& text)
+{
+    if (text.bytes)
+        return std::string(text.bytes, text.length);
+    std::string block(size_t(text.length) + 1, '\0');
+    const uint32_t n = text.make(text.context, &block[0]);
+    block.resize(std::min(n, text.length));
+    return block;
+}
+
+inline bool put(void* c, const host::WriteText& text, uint32_t scope, uint32_t most, uint32_t* length)
+{
+    Panes& m = of(c);
+    *length = 0;
+    if (m.exchange == Exchange::Off)
+        return false;
+    ++m.exchanges;
+    std::string in = made(text);
+    *length = static_cast<uint32_t>(in.size());
+    if (m.exchange == Exchange::Zero || in.size() > most)
+        return false;
+    if (m.exchange == Exchange::ShortPut)
+        in.resize(in.size() - std::min(in.size(), extraOf(m)));
+    const hostsim::Selection& p = m.activeSelection();
+    const size_t kept = scope ? size_t(m.doc.length() - (p.end() - p.start())) : 0;
+    in.resize(hostsim::editTakes(in.data(), in.size(), 0, hostsim::roomUnderLimit(kept, m.textMax)));
+    if (scope)
+        m.doc.replaceSelection(m.active, in, false);
+    else
+        m.doc.replaceAll(m.active, in);
+    return true;
+}
+
 inline int32_t selectionStart(void* c) { return of(c).activeSelection().start(); }
 inline int32_t selectionLength(void* c)
 {
     const hostsim::Selection& p = of(c).activeSelection();
     return p.end() - p.start();
 }
-inline int32_t textLength(void* c) { return of(c).doc.length() + of(c).lengthLie; }
+inline int32_t selectionEnd(void* c, host::PaneRole role)
+{
+    return of(c).doc.pane[paneOf(of(c), role)].end();
+}
+inline int32_t limit(void* c, host::PaneRole)
+{
+    const Panes& m = of(c);
+    return m.getLimitFixed ? *m.getLimitFixed : static_cast<int32_t>(m.textMax);
+}
+inline int32_t textLength(void* c)
+{
+    ++of(c).lengths;
+    return of(c).doc.length() + of(c).lengthLie;
+}
 
 inline int32_t getText(void* c, char* into, uint32_t ask)
 {
@@ -156,10 +202,13 @@ inline void insert(void* c, host::PaneRole role, const char* text)
 {
     Panes& m = of(c);
     ++m.inserts;
-    size_t n = std::strlen(text);
-    if (m.replaceSelMax && n > m.replaceSelMax)
-        n = hostsim::wholeCharacters(text, n, m.replaceSelMax);
-    m.doc.replaceSelection(paneOf(m, role), std::string(text, n), false);
+    m.offered.push_back(std::strlen(text));
+    const int index = paneOf(m, role);
+    const hostsim::Selection& p = m.doc.pane[index];
+    const size_t kept = size_t(m.doc.length() - (p.end() - p.start()));
+    const size_t n = hostsim::editTakes(text, std::strlen(text), m.replaceSelMax,
+                                        hostsim::roomUnderLimit(kept, m.textMax));
+    m.doc.replaceSelection(index, std::string(text, n), false);
 }
 
 inline char* allocate(void* c, uint32_t size) { return of(c).allocate(size); }
@@ -177,9 +226,10 @@ inline void release(void*, char*) {}
 
 inline host::PaneOps Panes::ops()
 {
-    return {this, detail::exchange, detail::selectionStart, detail::selectionLength,
-            detail::textLength, detail::getText, detail::select, detail::clear, detail::undo,
-            detail::insert, detail::allocate, detail::shrink, detail::release, insertLimit};
+    return {this, detail::offersExchange, detail::get, detail::put, detail::selectionStart,
+            detail::selectionLength, detail::selectionEnd, detail::limit, detail::textLength,
+            detail::getText, detail::select, detail::clear, detail::undo, detail::insert,
+            detail::allocate, detail::shrink, detail::release, insertLimit};
 }
 
 }  // namespace panemodel

@@ -64,8 +64,10 @@ TEST_F(HostileHost, TextLengthThatSizesNoBuffer)
         EXPECT_EQ(link.readWholeText(), nullptr) << bad;
         EXPECT_EQ(pane.count(WM_GETTEXT), 0u) << bad;
         EXPECT_EQ(link.readSelection(), nullptr) << bad;
-        // With a host that offers the exchange, no block is made and no
-        // message sent for such a length.
+        // The exchange learns the length from the selection's end with
+        // everything selected; such an end makes no block and no message.
+        pane.lengthFixed.reset();
+        pane.getSelFixed = SelectionReply{0, static_cast<DWORD>(bad)};
         link.version = 0x00490001;
         main.exchange = Exchange::Honest;
         main.log.clear();
@@ -74,6 +76,7 @@ TEST_F(HostileHost, TextLengthThatSizesNoBuffer)
         EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 0u) << bad;
         EXPECT_EQ(got, nullptr);
         main.exchange = Exchange::Off;
+        pane.getSelFixed.reset();
     }
 }
 

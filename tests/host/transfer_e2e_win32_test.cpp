@@ -213,22 +213,28 @@ TEST(SelectionRead, MovedToTheFrontAndShrunk)
 
 TEST(WholeTextWrite, RepeatsWhileThePaneGrows)
 {
+    struct Piece {
+        size_t offset, length;
+    };
     struct Row {
         const char* what;
         std::string text;
         uint32_t replaceSelMax;
-        std::vector<size_t> offsets;  // where each EM_REPLACESEL's text starts
-        std::string expected;         // the host's text afterwards
+        std::vector<Piece> pieces;  // each EM_REPLACESEL's text in the text written
+        std::string expected;       // the host's text afterwards
     };
     const std::string big = sampleText(70000, 3);
     const std::string leadFirst = "\x95\x5C" "abc";
     const std::string leadSecond = "a\x95\x5C" "bc";
     const Row rows[] = {
-        {"empty text", "", 0, {0}, ""},
-        {"70,000 bytes, 32760 per message", big, 32760, {0, 32760, 65520}, big},
-        {"all at once", big, 0, {0}, big},
-        {"first message leaves the pane empty", leadFirst, 1, {0}, ""},
-        {"second message adds nothing", leadSecond, 1, {0, 1}, "a"},
+        {"empty text", "", 0, {{0, 0}}, ""},
+        // Once the pane has taken 32760 bytes of the whole text, it gets
+        // pieces of no more than that.
+        {"70,000 bytes, 32760 per message", big, 32760, {{0, 70000}, {32760, 32760}, {65520, 4480}}, big},
+        {"all at once", big, 0, {{0, 70000}}, big},
+        {"first message leaves the pane empty", leadFirst, 1, {{0, 5}}, ""},
+        // After one byte, one character: 表 does not fit.
+        {"second message adds nothing", leadSecond, 1, {{0, 5}, {1, 2}}, "a"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -240,21 +246,24 @@ TEST(WholeTextWrite, RepeatsWhileThePaneGrows)
         ASSERT_TRUE(host.ready()) << host.error();
         HostLink link(detached);
         pointAt(link, host, belowExchange);
-        link.replaceWholeText(row.text.c_str());
+        EXPECT_EQ(link.replaceWholeText(row.text.c_str()), row.expected == row.text);
         const HostState st = host.finish();
         ASSERT_TRUE(st.valid);
         EXPECT_TRUE(sameBytes(st.text, row.expected));
         const std::vector<LogEntry> inserts = st.messages(EM_REPLACESEL, "pane1");
-        ASSERT_EQ(inserts.size(), row.offsets.size());
+        ASSERT_EQ(inserts.size(), row.pieces.size());
         for (size_t i = 0; i < inserts.size(); ++i) {
             EXPECT_EQ(inserts[i].wParam, 0);
-            EXPECT_TRUE(sameBytes(inserts[i].text, row.text.substr(row.offsets[i]))) << "message " << i;
+            EXPECT_TRUE(sameBytes(inserts[i].text, row.text.substr(row.pieces[i].offset, row.pieces[i].length)))
+                << "message " << i;
         }
-        // Everything was selected first.
+        // Everything was selected first, and no message asked for the
+        // text's length: each would have made Wine copy the whole text.
         const std::vector<LogEntry> selects = st.messages(EM_SETSEL, "pane1");
         ASSERT_EQ(selects.size(), 1u);
         EXPECT_EQ(selects[0].wParam, 0);
         EXPECT_EQ(selects[0].lParam, -1);
+        EXPECT_EQ(st.count(WM_GETTEXTLENGTH), 0u);
         link.activePane = link.otherPane = nullptr;
     }
 }
@@ -316,6 +325,8 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         size_t inserts;
         const char* taken = nullptr;  // what the pane keeps of the text; nullptr: all
     };
+    // What is left selected: the new text, or of a text the pane cut short
+    // what it holds.
     const Row rows[] = {
         {"5 bytes over a selection at 40", 40, 50, "HELLO", 0, 1},
         {"backwards selection", 50, 40, "HELLO", 0, 1},
@@ -345,8 +356,9 @@ TEST(SelectionWrite, NewTextIsLeftSelected)
         const std::string taken = row.taken ? row.taken : row.text;
         EXPECT_TRUE(sameBytes(st.text, before.substr(0, start) + taken + before.substr(end)));
         EXPECT_EQ(st.pane[0].start(), 40);
-        EXPECT_EQ(st.pane[0].end(), 40 + static_cast<int32_t>(row.text.size()));
+        EXPECT_EQ(st.pane[0].end(), 40 + static_cast<int32_t>(taken.size()));
         EXPECT_EQ(st.count(EM_REPLACESEL, "pane1"), row.inserts);
+        EXPECT_EQ(st.count(WM_GETTEXTLENGTH), 0u);
         link.activePane = link.otherPane = nullptr;
     }
 }
@@ -559,24 +571,37 @@ TEST_F(SharedMemory, Put)
     }
 }
 
-TEST_F(SharedMemory, LengthLieSizesNoBlock)
+// The get learns the text's length from the selection's end with
+// everything selected, not from WM_GETTEXTLENGTH, after which Wine would
+// copy the whole text; so the host's answer to that one does not matter,
+// and the caret is where it was afterwards.
+TEST_F(SharedMemory, GetMeasuresWithoutAWholeTextQuery)
 {
-    // A host that reports a negative text length gets neither a block nor
-    // a message, and the message path reads nothing either.
-    Scenario sc;
-    sc.text = "short";
-    sc.lengthLie = -100;
-    sc.exchange = hostdriver::Exchange::Honest;
-    Session host(sc);
-    ASSERT_TRUE(host.ready()) << host.error();
-    HostLink link(detached);
-    pointAt(link, host, exchange);
-    EXPECT_EQ(link.readWholeText(), nullptr);
-    const HostState st = host.finish();
-    ASSERT_TRUE(st.valid);
-    EXPECT_EQ(st.count(hostprotocol::exchangeGetMessage, "main"), 0u);
-    EXPECT_EQ(st.count(WM_GETTEXT, "pane1"), 0u);
-    link.activePane = link.otherPane = nullptr;
+    for (const int32_t lie : {0, -100, 7}) {
+        SCOPED_TRACE(lie);
+        Scenario sc;
+        sc.text = sampleText(5000, 13);
+        sc.pane[0] = {1234, 1234, 0};
+        sc.lengthLie = lie;
+        sc.exchange = hostdriver::Exchange::Honest;
+        Session host(sc);
+        ASSERT_TRUE(host.ready()) << host.error();
+        HostLink link(detached);
+        pointAt(link, host, exchange);
+        DWORD length = 0;
+        char* text = link.readWholeText(&length);
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(sameBytes(std::string(text), sc.text));
+        EXPECT_EQ(length, sc.text.size());
+        const HostState st = host.finish();
+        ASSERT_TRUE(st.valid);
+        EXPECT_EQ(st.count(hostprotocol::exchangeGetMessage, "main"), 1u);
+        EXPECT_EQ(st.count(WM_GETTEXTLENGTH), 0u);
+        EXPECT_EQ(st.count(WM_GETTEXT), 0u);
+        EXPECT_EQ(st.pane[0].anchor, 1234);
+        EXPECT_EQ(st.pane[0].caret, 1234);
+        link.activePane = link.otherPane = nullptr;
+    }
 }
 
 }  // namespace
