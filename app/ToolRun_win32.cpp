@@ -118,7 +118,7 @@ int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)commandLine;
     (void)show;
-    // Reserved before anything else of the run takes address space.
+    // Had before anything else of the run takes address space.
     MessageReserve reserve;
     // Constructing the run captures the host and then splits the command
     // line; leaving this scope releases the arguments and then the link.

@@ -549,6 +549,71 @@ const LargeCase largeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeText, ::testing::ValuesIn(largeCases),
                          caseName<::testing::TestParamInfo<LargeCase>>);
 
+// Reserves another process's free address space from outside, in ever
+// smaller pieces down to `smallest` bytes, each where the system chooses
+// (under Wine not every free place shows as free to a query): afterwards no
+// free region of that size is left, only smaller ones between.
+void fillAddressSpace(HANDLE process, SIZE_T smallest)
+{
+    for (SIZE_T piece = SIZE_T(1) << 30; piece >= smallest; piece /= 2)
+        while (VirtualAllocEx(process, nullptr, piece, MEM_RESERVE, PAGE_NOACCESS))
+            ;
+}
+
+// A run whose address space is nearly full when its text needs a block
+// (no free region of 1 MiB is left; the 1 MiB text needs half as much again
+// for its conversion): the memory message still appears, over the host,
+// and nothing is written. The simulator holds the last message of the read,
+// so the tool waits inside SendMessage while its address space is filled;
+// /O shows no dialog, so the box is the first window the tool makes.
+TEST(FullAddressSpace, TheMemoryMessageStillAppears)
+{
+    const std::string tool = hostdriver::toolExe();
+    ASSERT_FALSE(tool.empty());
+    Scenario sc;
+    sc.text = largeSource(1u << 20);
+    sc.pane[0] = {100, 100, 0};
+    SessionOptions options;
+    options.exe = SimulatorExe::V0_72_0_6;
+    // Where the write begins, from a run of the same scenario: the first
+    // EM_GETLIMITTEXT follows the read's last message.
+    int32_t lastOfTheRead = 0;
+    {
+        hostdriver::Session dry(sc, options);
+        ASSERT_TRUE(dry.ready()) << dry.error();
+        const hostdriver::ProgramResult run = dry.run(tool, "quenwick.exe /O");
+        const HostState st = dry.finish();
+        ASSERT_EQ(run.exitCode, 0u);
+        ASSERT_TRUE(st.valid);
+        const auto write = std::find_if(st.log.begin(), st.log.end(),
+                                        [](const hostdriver::LogEntry& e) { return e.msg == EM_GETLIMITTEXT; });
+        ASSERT_NE(write, st.log.end());
+        lastOfTheRead = int32_t(write - st.log.begin());
+    }
+    sc.pauseAfter = lastOfTheRead;
+    hostdriver::Session host(sc, options);
+    ASSERT_TRUE(host.ready()) << host.error();
+    hostdriver::RunOptions runOptions;
+    bool filled = false;
+    runOptions.whilePaused = [&](HANDLE process) {
+        fillAddressSpace(process, SIZE_T(1) << 20);
+        filled = true;
+    };
+    const hostdriver::ProgramResult run = host.run(tool, "quenwick.exe /O", runOptions);
+    const HostState st = host.finish();
+    ASSERT_TRUE(filled);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, failed);
+    EXPECT_TRUE(run.boxes.empty());
+    ASSERT_TRUE(st.valid);
+    EXPECT_TRUE(st.text == sc.text);
+    EXPECT_EQ(st.count(EM_REPLACESEL), 0u);
+    ASSERT_EQ(st.dialogs.size(), 1u);
+    EXPECT_EQ(st.dialogs[0].text, "メモリが足りません。") << utf8(st.dialogs[0].text);
+    EXPECT_EQ(st.dialogs[0].title, "Quenwick");
+    EXPECT_EQ(st.dialogs[0].icon, "error");
+}
+
 // One run of "quenwick.exe /d" against the simulator set up as sc, whose
 // executable carries the version of exe.
 struct HostRun {
