@@ -1,9 +1,11 @@
-// Throughput of the conversion core on whole texts, beside memcpy of the
-// same buffer in the same run: core_bench [benchmark flags] KIND=FILE...
-// Each FILE is read once into memory; every figure is bytes of input per
-// second.
+// Throughput of the conversion core on whole texts, each benchmark beside
+// memcpy of the same buffer, measured before every pass of the kernel:
+// core_bench [benchmark flags] KIND=FILE... Each FILE is read once into
+// memory; every figure is bytes of input per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,48 +30,57 @@ std::vector<Text>& texts()
     return all;
 }
 
-void copyWithMemcpy(benchmark::State& state, const Text* text)
+// Times each pass of `convert` and, before each, a memcpy of the text into
+// `into`, the buffer the pass writes, so that the baseline is measured in
+// the same moments as the kernel, not once before all of them. The
+// benchmark's time is the kernel's; the memcpy rates go into counters: their
+// median, lowest and highest.
+template <typename Convert>
+void beside(benchmark::State& state, const Text* text, unsigned char* into, Convert convert)
 {
+    using Clock = std::chrono::steady_clock;
     const size_t n = text->bytes.size();
-    std::vector<unsigned char> out(convertChunkBound(n));
+    std::vector<double> copies;
+    size_t written = 0;
     for (auto _ : state) {
-        std::memcpy(out.data(), text->bytes.data(), n);
-        benchmark::DoNotOptimize(out.data());
+        const auto start = Clock::now();
+        std::memcpy(into, text->bytes.data(), n);
         benchmark::ClobberMemory();
+        const auto copied = Clock::now();
+        written = convert();
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+        const auto done = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(done - copied).count());
+        copies.push_back(double(n) / std::chrono::duration<double>(copied - start).count());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    std::sort(copies.begin(), copies.end());
+    state.counters["memcpy_bps"] = copies[copies.size() / 2];
+    state.counters["memcpy_min_bps"] = copies.front();
+    state.counters["memcpy_max_bps"] = copies.back();
+    state.counters["added"] = static_cast<double>(written) - static_cast<double>(n);
 }
 
 void convertWithKernel(benchmark::State& state, const Text* text, int kernel, bool outsideQuotes)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> out(convertChunkBound(n));
-    size_t written = 0;
-    for (auto _ : state) {
+    beside(state, text, out.data(), [&] {
         ConvertState cs;
-        written = kernel < 0 ? convertChunk(cs, text->bytes.data(), n, out.data(), outsideQuotes, true)
-                             : convertChunkWith(static_cast<ConvertKernel>(kernel), cs, text->bytes.data(),
-                                                n, out.data(), outsideQuotes, true);
-        benchmark::DoNotOptimize(written);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
-    state.counters["added"] = static_cast<double>(written - n);
+        return kernel < 0 ? convertChunk(cs, text->bytes.data(), n, out.data(), outsideQuotes, true)
+                          : convertChunkWith(static_cast<ConvertKernel>(kernel), cs, text->bytes.data(), n,
+                                             out.data(), outsideQuotes, true);
+    });
 }
 
-// The tool's own form: copy to the back of the block, convert to the front.
+// The in-block form: the text at the front of its block (where the memcpy
+// before it puts it), copied to the back and converted to the front.
 void convertBlock(benchmark::State& state, const Text* text, bool outsideQuotes)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> block(2 * n + 6);
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(block.data(), text->bytes.data(), n);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(convertInBlock(block.data(), n, outsideQuotes));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    beside(state, text, block.data(), [&] { return convertInBlock(block.data(), n, outsideQuotes); });
 }
 
 const char* kKernelNames[] = {"swar", "sse2", "avx2"};
@@ -100,18 +111,17 @@ int main(int argc, char** argv)
     }
     for (const Text& t : texts()) {
         const Text* p = &t;
-        benchmark::RegisterBenchmark(("memcpy/" + t.kind).c_str(), copyWithMemcpy, p)->UseRealTime();
         for (int mode = 0; mode < 2; ++mode) {
             const std::string m = mode ? "everywhere" : "quotes";
             benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p, -1,
-                                         mode == 1)->UseRealTime();
+                                         mode == 1)->UseManualTime();
             for (int kernel = 0; kernel < 3; ++kernel)
                 if (kernel != 2 && convertKernelAvailable(static_cast<ConvertKernel>(kernel)))
                     benchmark::RegisterBenchmark(
                         ("kernel-" + std::string(kKernelNames[kernel]) + "/" + t.kind + "/" + m).c_str(),
-                        convertWithKernel, p, kernel, mode == 1)->UseRealTime();
+                        convertWithKernel, p, kernel, mode == 1)->UseManualTime();
             benchmark::RegisterBenchmark(("block/" + t.kind + "/" + m).c_str(), convertBlock, p, mode == 1)
-                ->UseRealTime();
+                ->UseManualTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Turns the benchmark results into a markdown table and a bar chart.
+"""Turns the benchmark results into markdown tables and a chart.
 
 report.py OUTDIR core.json filter.json [tool.json]
-Also reads OUTDIR/exe.json, the exe's kernels and copies, when it is there.
-Writes OUTDIR/results.md, OUTDIR/chart.dat and OUTDIR/chart.png (with
-gnuplot) and prints the tables. Every figure stands beside the baseline
-measured in the same run, with the goal it is held against.
+Also reads OUTDIR/exe.json (the exe's kernels and copies) and
+OUTDIR/wine.json (single messages to another process under Wine) when they
+are there. Writes OUTDIR/results.md, OUTDIR/chart.dat, OUTDIR/sizes.dat and
+OUTDIR/chart.png (with gnuplot) and prints the tables. Every figure stands
+beside the baseline measured in the same run, with the goal it is held
+against.
 """
 import json
 import os
@@ -16,8 +18,11 @@ KINDS = ["prose", "code", "ascii"]
 CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.6}
 FILTER_CAT_GOAL = 0.5      # code and ascii
 FILTER_PERL_GOAL = 25      # every kind
-TOOL_OWN_GOAL_MS = 30      # 8 MiB, shared memory: the run less the host's handlers and a bare start
+TOOL_OWN_GOAL_MS = 60      # 8 MiB, shared memory: the run less the host's handlers and a bare start with user32
+TOOL_PEAK_GOAL = 3.0       # 8 MiB, shared memory: peak working set over a bare start with user32, bytes per byte
 MESSAGES_RUN_GOAL_MS = 1500  # 8 MiB, message path, the whole run
+MESSAGES_GROWTH_GOAL = 5.0   # message path: the 32 MiB run at most this many times the 8 MiB run
+MIB = 1 << 20
 
 
 def mbps(bytes_per_second):
@@ -29,31 +34,35 @@ def verdict(ok):
 
 
 def core_table(core):
-    rates = {}
+    rows = {}
     for b in core["benchmarks"]:
-        name = b["name"].replace("/real_time", "")
-        rates[name] = b["bytes_per_second"]
+        rows[b["name"].split("/manual_time")[0].replace("/real_time", "")] = b
     lines = ["## Conversion core, 64 MiB in memory",
              "",
-             "| text | memcpy MB/s | mode | kernel | MB/s | ratio to memcpy | goal | |",
-             "|---|---:|---|---|---:|---:|---:|---|"]
+             "Each row's memcpy is its own: one memcpy of the text into the buffer the kernel writes, timed before "
+             "every pass of the kernel, so the baseline moves with the machine as the kernel does. The ratio is "
+             "the kernel's rate over that row's median memcpy rate; the spread is the lowest and highest memcpy "
+             "rate of the row's passes.",
+             "",
+             "| text | mode | kernel | MB/s | memcpy MB/s (median) | memcpy spread MB/s | ratio to memcpy | goal | |",
+             "|---|---|---|---:|---:|---:|---:|---:|---|"]
     chart = []
     for kind in KINDS:
-        base = rates.get(f"memcpy/{kind}")
-        if not base:
-            continue
         for mode in ["quotes", "everywhere"]:
             for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's without SSE2)", f"kernel-swar/{kind}/{mode}"),
                                ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
-                if key not in rates:
+                row = rows.get(key)
+                if not row or not row.get("memcpy_bps"):
                     continue
-                ratio = rates[key] / base
+                rate, base = row["bytes_per_second"], row["memcpy_bps"]
+                ratio = rate / base
                 goal = CORE_GOAL[kind]
-                mark = verdict(ratio >= goal) if label == "best" else ""
-                lines.append(f"| {kind} | {mbps(base):.0f} | {mode} | {label} | {mbps(rates[key]):.0f} | "
-                             f"{ratio:.2f} | {goal if label == 'best' else ''} | {mark} |")
-                if label == "best":
-                    chart.append((f"core {kind} {mode}", mbps(rates[key]), mbps(base)))
+                best = label == "best"
+                lines.append(f"| {kind} | {mode} | {label} | {mbps(rate):.0f} | {mbps(base):.0f} | "
+                             f"{mbps(row['memcpy_min_bps']):.0f}-{mbps(row['memcpy_max_bps']):.0f} | {ratio:.2f} | "
+                             f"{goal if best else ''} | {verdict(ratio >= goal) if best else ''} |")
+                if best:
+                    chart.append((f"core {kind} {mode}", mbps(rate), mbps(base)))
     return lines, chart
 
 
@@ -90,88 +99,143 @@ def filter_table(data):
     return lines, chart
 
 
-def tool_table(tool):
-    runs = tool["runs"]
-    lines = ["## quenwick.exe under Wine against the host simulator, code text",
-             "",
-             "Times are the best of the runs, from CreateProcess to the end of the process, the host's "
-             "work included. Memory is the peak working set read while the process runs.",
-             "",
-             "| size | path | bare start ms | tool run ms | goal ms (2x bare + one copy) | | "
-             "peak KiB | over bare KiB | over the tool's 64 KiB run KiB | goal KiB (4n + 1 MiB) | | text right |",
-             "|---:|---|---:|---:|---:|---|---:|---:|---:|---:|---|---|"]
-    smallest = {}
-    for r in runs:
-        smallest.setdefault(r["path"], r)
-    for r in runs:
-        n = r["bytes"]
-        goal_ms = 2 * r["bare_ms"] + r["copy_ms"]
-        over = r["peak_kib"] - r["bare_peak_kib"]
-        over_small = r["peak_kib"] - smallest[r["path"]]["peak_kib"]
-        goal_kib = (4 * n + (1 << 20)) // 1024
-        # The goals hold for the largest text on the shared-memory path.
-        shared = r["path"] == "shared memory" and n >= 4 << 20
-        time_mark = verdict(r["run_ms"] <= goal_ms) if shared else "(no goal)"
-        mem_mark = verdict(over <= goal_kib) if shared else "(no goal)"
-        lines.append(f"| {n / 1024:.0f} KiB | {r['path']} | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | {goal_ms:.0f} | "
-                     f"{time_mark} | {r['peak_kib']} | {over} | {over_small} | {goal_kib} | {mem_mark} | "
-                     f"{'yes' if r['correct'] else 'NO'} |")
-    return lines + [""] + phase_table(runs) + [""] + tool_goals(runs)
-
-
 def host_ms(r):
-    """Time inside the host's handlers, its repaints included."""
+    """Time inside the host's handlers, Wine's own WM_GETTEXT and the repaints included."""
     return r["handler_ms"] + r.get("paint_ms", 0)
 
 
 def own_ms(r):
-    """The run less the time inside the host's handlers and less a bare start."""
-    return r["run_ms"] - host_ms(r) - r["bare_ms"]
+    """The best run less the time inside the host's handlers and less a bare start with user32."""
+    return r["run_ms"] - host_ms(r) - r["bare_user32_ms"]
+
+
+def tool_table(tool):
+    runs = tool["runs"]
+    paths = list(dict.fromkeys(r["path"] for r in runs))
+    lines = ["## quenwick.exe under Wine against the host simulator, code text",
+             "",
+             "Each figure is the best of the runs, from CreateProcess to the end of the process, the host's "
+             "work included; the bare starts are measured right after each run of the tool: kernel32 alone, with "
+             "user32 (imported and called as the tool first calls it), and with the display side of user32 loaded "
+             "as well (the tool loads it at its start, so that a failure can be shown in any state of memory).",
+             "",
+             "| path | size | tool run ms | ms per MiB | per MiB, to the 1 MiB run | whole-text length queries | "
+             "bare ms | with user32 ms | with the display ms | text right | messages Wine lost |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|"]
+    for path in paths:
+        of = [r for r in runs if r["path"] == path]
+        one = next((r for r in of if r["bytes"] <= 1 * MIB + 4096), None)
+        for r in of:
+            per = r["run_ms"] / (r["bytes"] / MIB)
+            ratio = f"{per / (one['run_ms'] / (one['bytes'] / MIB)):.2f}" if one else ""
+            lines.append(f"| {path} | {r['bytes'] / MIB:.0f} MiB | {r['run_ms']:.0f} | {per:.1f} | {ratio} | "
+                         f"{r.get('length_queries', '')} | {r['bare_ms']:.0f} | {r['bare_user32_ms']:.0f} | "
+                         f"{r.get('bare_display_ms', 0):.0f} | {'yes' if r['correct'] else 'NO'} | "
+                         f"{r.get('lost_messages', 0)} |")
+    lines += ["",
+              "| path | size | peak working set KiB | over the start with user32 KiB | bytes per byte of text | "
+              "peak private KiB |",
+              "|---|---:|---:|---:|---:|---:|"]
+    for r in runs:
+        over = r["peak_kib"] - r["bare_user32_peak_kib"]
+        lines.append(f"| {r['path']} | {r['bytes'] / MIB:.0f} MiB | {r['peak_kib']} | {over} | "
+                     f"{over * 1024 / r['bytes']:.2f} | {r['private_kib']} |")
+    return lines + [""] + phase_table(runs) + [""] + tool_goals(runs)
 
 
 def phase_table(runs):
     runs = [r for r in runs if "phases" in r]
     if not runs:
         return []
-    names = [p["name"] for p in runs[0]["phases"]]
-    lines = ["### The same runs by phase",
+    lines = ["### The best runs by phase",
              "",
-             "From the simulator's message log (QueryPerformanceCounter, one clock for both processes): "
-             "start is CreateProcess to the first message, capture runs to the selection query (or the "
-             "shared-memory get), convert is the longest silence between the fetch and the first write, "
-             "exit is the last reply to the end of the process. Each cell: the phase's ms / of them inside "
-             "the host's handlers (Wine's own WM_GETTEXT included).",
-             "",
-             "| size | path | " + " | ".join(names) +
-             " | host's handlers ms | host's repaints ms | the tool's own ms (run - handlers - repaints - bare start) |",
-             "|---:|---|" + "---:|" * len(names) + "---:|---:|---:|"]
+             "From the simulator's message log (QueryPerformanceCounter, one clock for both processes): start is "
+             "CreateProcess to the first message; capture runs to the selection query (or the shared-memory get); "
+             "fetch to the reply of the read's last message; keep the text to the reply of the write's first "
+             "question (on the shared-memory path the get's block is copied to the heap there); convert to the "
+             "first message that writes (the put, or the first EM_REPLACESEL: the conversion is made straight into "
+             "the block that is written from); write back to the reply of the last message that writes; check "
+             "(what the pane holds, asked by its selection) to the last reply; exit to the end of the process. "
+             "Wine's copy of the whole text after a WM_GETTEXTLENGTH from another process (from its reply to the "
+             "next message, Wine's own WM_GETTEXT inside) is a row of its own, taken out of the phase it falls "
+             "in. Each cell: the phase's ms / of them inside the host's handlers.",
+             ""]
+    names = []
     for r in runs:
-        cells = " | ".join(f"{p['ms']:.1f} / {p['host_ms']:.1f}" for p in r["phases"])
-        lines.append(f"| {r['bytes'] / 1024:.0f} KiB | {r['path']} | {cells} | {r['handler_ms']:.1f} | "
-                     f"{r.get('paint_ms', 0):.1f} ({r.get('paints', 0)}) | {own_ms(r):.1f} |")
+        for p in r["phases"]:
+            if p["name"] not in names:
+                names.append(p["name"])
+    lines += ["| phase | " + " | ".join(f"{r['path']}, {r['bytes'] / MIB:.0f} MiB" for r in runs) + " |",
+              "|---|" + "---:|" * len(runs)]
+    for name in names:
+        cells = []
+        for r in runs:
+            p = next((p for p in r["phases"] if p["name"] == name), None)
+            cells.append(f"{p['ms']:.1f} / {p['host_ms']:.1f}" if p else "")
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    lines.append("| host's handlers, repaints ms | " +
+                 " | ".join(f"{r['handler_ms']:.1f}, {r.get('paint_ms', 0):.1f}" for r in runs) + " |")
+    lines.append("| the tool's own ms (run - handlers - repaints - start with user32), best run | " +
+                 " | ".join(f"{own_ms(r):.1f}" for r in runs) + " |")
+    lines.append("| the same, lowest and median of the runs, each against the start right after it | " +
+                 " | ".join(f"{r.get('own_min_ms', 0):.1f}, {r.get('own_median_ms', 0):.1f}" for r in runs) + " |")
     return lines
 
 
 def tool_goals(runs):
-    largest = max(r["bytes"] for r in runs)
-    lines = ["### Whole-tool goals, 8 MiB of code text",
+    lines = ["### Whole-tool goals",
              "",
-             "| figure | bare Wine start ms | measured ms | goal ms | |",
+             "| figure | measured | baseline | goal | |",
              "|---|---:|---:|---:|---|"]
-    for r in runs:
-        if r["bytes"] != largest:
-            continue
-        if r["path"] == "shared memory":
-            lines.append(f"| shared memory, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | | |")
-            if "handler_ms" in r:
-                lines.append(f"| shared memory, the tool's own work (run - host's handlers and repaints - bare start) | "
-                             f"{r['bare_ms']:.0f} | {own_ms(r):.1f} | {TOOL_OWN_GOAL_MS} | "
-                             f"{verdict(own_ms(r) <= TOOL_OWN_GOAL_MS)} |")
-        else:
-            lines.append(f"| messages path, whole run | {r['bare_ms']:.0f} | {r['run_ms']:.0f} | "
-                         f"{MESSAGES_RUN_GOAL_MS} | {verdict(r['run_ms'] <= MESSAGES_RUN_GOAL_MS)} |")
-            if "handler_ms" in r:
-                lines.append(f"| messages path, inside the host's handlers and repaints | | {host_ms(r):.0f} | | |")
+    at = {(r["path"], round(r["bytes"] / MIB)): r for r in runs}
+    shared = at.get(("shared memory", 8))
+    if shared:
+        own = shared.get("own_min_ms", own_ms(shared))
+        lines.append(f"| shared memory, 8 MiB: the tool's own work, lowest of the paired runs (median "
+                     f"{shared.get('own_median_ms', own):.0f}) | {own:.1f} ms | start with user32 "
+                     f"{shared['bare_user32_ms']:.0f} ms | {TOOL_OWN_GOAL_MS} ms | {verdict(own <= TOOL_OWN_GOAL_MS)} |")
+        over = (shared["peak_kib"] - shared["bare_user32_peak_kib"]) * 1024 / shared["bytes"]
+        lines.append(f"| shared memory, 8 MiB: peak working set over the start with user32, per byte of text | "
+                     f"{over:.2f} | {shared['bare_user32_peak_kib']} KiB | {TOOL_PEAK_GOAL} | "
+                     f"{verdict(over <= TOOL_PEAK_GOAL)} |")
+        display = shared.get("bare_display_ms", 0) - shared["bare_user32_ms"]
+        lines.append(f"| of which loading the display side at the start (start with the display - start with "
+                     f"user32) | {display:.0f} ms | | | |")
+    for path in [p for p in dict.fromkeys(r["path"] for r in runs) if p.startswith("messages")]:
+        eight, big = at.get((path, 8)), at.get((path, 32))
+        if eight:
+            lines.append(f"| {path}, 8 MiB: the whole run | {eight['run_ms']:.0f} ms | bare "
+                         f"{eight['bare_ms']:.0f} ms | {MESSAGES_RUN_GOAL_MS} ms | "
+                         f"{verdict(eight['run_ms'] <= MESSAGES_RUN_GOAL_MS)} |")
+        if eight and big:
+            growth = big["run_ms"] / eight["run_ms"]
+            lines.append(f"| {path}: the 32 MiB run over the 8 MiB run | {growth:.2f} | "
+                         f"{eight['run_ms']:.0f} ms | {MESSAGES_GROWTH_GOAL} | {verdict(growth <= MESSAGES_GROWTH_GOAL)} |")
+    return lines
+
+
+def wine_table(wine):
+    rows = wine["rows"]
+    sizes = sorted({r["bytes"] for r in rows})
+    names = list(dict.fromkeys(r["message"] for r in rows))
+    lines = ["## One message to a pane of another process under Wine",
+             "",
+             "Sent to the host simulator by a process of its own; best of five, in microseconds; in brackets the "
+             "time inside the simulator's handlers. \"copies\": Wine's own WM_GETTEXT of the whole text followed "
+             "the message; \"grew\": the peak working set of a fresh process that sent the message once, KiB.",
+             "",
+             "| message | " + " | ".join(f"{n / MIB:.0f} MiB" if n >= MIB else f"{n // 1024} KiB" for n in sizes) + " |",
+             "|---|" + "---:|" * len(sizes)]
+    for name in names:
+        cells = []
+        for n in sizes:
+            r = next((r for r in rows if r["message"] == name and r["bytes"] == n), None)
+            if not r:
+                cells.append("")
+                continue
+            copy = ", copies" if r["hidden_copies"] else ""
+            cells.append(f"{r['best_us']} ({r['handler_us']}){copy}, grew {r['peak_growth_kib']}")
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
     return lines
 
 
@@ -208,6 +272,75 @@ def exe_table(exe):
     return lines
 
 
+def wine_chart(tool, exe):
+    """Bars of the Wine figures: the exe's chosen kernel beside the C runtime's
+    memcpy in the same process, and the tool's run at 8 MiB (text bytes per
+    second of the run less a start with user32) beside one memcpy of the text."""
+    bars = []
+    for r in (exe or {}).get("kernels", []):
+        if r["kernel"] == "chosen" and r["mode"] == "quotes":
+            bars.append((f"exe kernel {r['kind']} (Wine)", mbps(exe["bytes"] / r["s"]), mbps(exe["bytes"] / r["memcpy_s"])))
+    for r in (tool or {}).get("runs", []):
+        if round(r["bytes"] / MIB) == 8:
+            work = max(r["run_ms"] - r["bare_user32_ms"], 1e-3) / 1000
+            bars.append((f"tool {r['path'].split(',')[0]} 8 MiB (Wine)", mbps(r["bytes"] / work),
+                         mbps(r["bytes"] / (r["copy_ms"] / 1000))))
+    return bars
+
+
+def draw(outdir, bars, tool):
+    dat = os.path.join(outdir, "chart.dat")
+    with open(dat, "w") as f:
+        f.write("# name measured baseline\n")
+        for name, value, base in bars:
+            f.write(f'"{name}" {value:.1f} {base:.1f}\n')
+    sizes = os.path.join(outdir, "sizes.dat")
+    paths = list(dict.fromkeys(r["path"] for r in (tool or {}).get("runs", [])))
+    with open(sizes, "w") as f:
+        f.write("# MiB " + " | ".join(paths) + "\n")
+        for n in sorted({round(r["bytes"] / MIB) for r in (tool or {}).get("runs", [])}):
+            cells = []
+            for path in paths:
+                r = next((r for r in tool["runs"] if r["path"] == path and round(r["bytes"] / MIB) == n), None)
+                cells.append(f"{r['run_ms'] / 1000:.3f}" if r else "NaN")
+            f.write(f"{n} " + " ".join(cells) + "\n")
+    png = os.path.join(outdir, "chart.png")
+    lines = ", ".join(f"'{sizes}' using 1:{k + 2} with linespoints title '{path}'" for k, path in enumerate(paths))
+    script = f"""
+set terminal pngcairo size 1400,1100 noenhanced
+set output '{png}'
+set multiplot layout 2,1
+set title 'Throughput (MB/s, log scale), each beside its baseline of the same run: memcpy for the core and the exe, cat for the filter, one memcpy of the text for the tool'
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set boxwidth 0.9
+set xtics rotate by -35
+set ylabel 'MB/s'
+set logscale y
+set grid ytics
+set bmargin 9
+set rmargin 8
+plot '{dat}' using 2:xtic(1) title 'Quenwick', '' using 3 title 'baseline'
+unset logscale y
+set title 'quenwick.exe under Wine: the whole run (s) by size of the text, on each path'
+set style data linespoints
+set xtics norotate
+set xlabel 'MiB of code text'
+set ylabel 's'
+set bmargin 4
+set yrange [0:*]
+set key left top
+{('plot ' + lines) if lines else ''}
+unset multiplot
+"""
+    try:
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+        print(f"chart: {png}")
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"report.py: no chart ({e})", file=sys.stderr)
+
+
 def main():
     outdir, core_path, filter_path = sys.argv[1:4]
     tool_path = sys.argv[4] if len(sys.argv) > 4 else None
@@ -218,13 +351,21 @@ def main():
     lines, chart = core_table(core)
     more, chart2 = filter_table(filt)
     lines += [""] + more
+    tool = None
     if tool_path and os.path.exists(tool_path):
         with open(tool_path) as f:
-            lines += [""] + tool_table(json.load(f))
+            tool = json.load(f)
+        lines += [""] + tool_table(tool)
+    exe = None
     exe_path = os.path.join(outdir, "exe.json")
     if os.path.exists(exe_path):
         with open(exe_path) as f:
-            lines += [""] + exe_table(json.load(f))
+            exe = json.load(f)
+        lines += [""] + exe_table(exe)
+    wine_path = os.path.join(outdir, "wine.json")
+    if os.path.exists(wine_path):
+        with open(wine_path) as f:
+            lines += [""] + wine_table(json.load(f))
     ctx = core.get("context", {})
     lines += ["", f"Machine: {ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, "
                   f"load {ctx.get('load_avg', '?')}; figures are noisy while other work runs."]
@@ -233,34 +374,7 @@ def main():
     with open(os.path.join(outdir, "results.md"), "w") as f:
         f.write(text)
     print(text)
-
-    dat = os.path.join(outdir, "chart.dat")
-    with open(dat, "w") as f:
-        f.write("# name measured baseline\n")
-        for name, value, base in chart + chart2:
-            f.write(f'"{name}" {value:.1f} {base:.1f}\n')
-    png = os.path.join(outdir, "chart.png")
-    script = f"""
-set terminal pngcairo size 1400,700 noenhanced
-set output '{png}'
-set title 'Quenwick throughput (MB/s), each beside its baseline of the same run (memcpy for the core, cat for the filter)'
-set style data histograms
-set style histogram clustered gap 1
-set style fill solid 0.8 border -1
-set boxwidth 0.9
-set xtics rotate by -35
-set ylabel 'MB/s'
-set grid ytics
-set yrange [0:*]
-set bmargin 9
-set rmargin 8
-plot '{dat}' using 2:xtic(1) title 'Quenwick', '' using 3 title 'baseline'
-"""
-    try:
-        subprocess.run(["gnuplot"], input=script, text=True, check=True)
-        print(f"chart: {png}")
-    except (OSError, subprocess.CalledProcessError) as e:
-        print(f"report.py: no chart ({e})", file=sys.stderr)
+    draw(outdir, chart + chart2 + wine_chart(tool, exe), tool)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 // Whole runs of quenwick.exe against the host simulator on code text of
-// 64 KiB, 1 MiB and 8 MiB, on the shared-memory path and on the message
-// path, beside a bare start of a trivial program in the same session, with
-// the peak memory of each process and each run cut into phases by the
+// 1, 8, 32 and 64 MiB, on the shared-memory path, on the message path, and
+// on the message path with a pane that takes 32,760 bytes per EM_REPLACESEL,
+// beside bare starts of the smallest programs in the same session, with the
+// peak memory of each process and each run cut into phases by the
 // simulator's message log. Runs under Wine; prints JSON.
 //
-// tool_bench.exe CODE-TEXT-FILE [RUNS]
+// tool_bench.exe CODE-TEXT-FILE [RUNS] [LARGEST-MIB]
 #include <windows.h>
 #include <psapi.h>
 
@@ -47,7 +48,7 @@ double nowMs()
 
 // One stretch of a run and the part of it spent inside the host's handlers.
 struct Phase {
-    const char* name;
+    std::string name;
     int64_t us = 0;
     int64_t hostUs = 0;
 };
@@ -59,17 +60,33 @@ bool isFetchStart(uint32_t msg)
 
 bool isWrite(uint32_t msg)
 {
-    return msg == 0x819B || msg == EM_REPLACESEL || msg == WM_SETTEXT;
+    return msg == 0x819B || msg == EM_REPLACESEL;
+}
+
+bool isHidden(const hostdriver::LogEntry& e)
+{
+    return e.note == "hidden";
 }
 
 // Cuts a run into start (to the first message), capture (to the selection
-// query or the get), fetch, convert, write back and exit (after the last
-// reply). Convert is the longest pause between two messages from the fetch
-// to the first write: the tool converts without a word to the host.
+// query or the get), fetch (to the reply of the read's last message), keep
+// the text (to the reply of the write's first question: the get's block
+// copied to the heap), convert (to the first message that writes: the put,
+// or the first EM_REPLACESEL; the conversion is made straight into the
+// block written from), write back
+// (to the reply of the last message that writes), check (the questions after
+// it) and exit (after the last reply). Wine's copy of the whole text after a
+// WM_GETTEXTLENGTH from another process (from its reply to the next message,
+// the hidden WM_GETTEXT inside) is a phase of its own, taken out of the
+// phase it falls in.
 std::vector<Phase> phasesOf(const hostdriver::HostState& st, int64_t startUs, int64_t endUs)
 {
-    std::vector<Phase> phases = {{"start"}, {"capture"}, {"fetch"}, {"convert"}, {"write back"}, {"exit"}};
-    const std::vector<hostdriver::LogEntry>& log = st.log;
+    std::vector<Phase> phases = {{"start"}, {"capture"}, {"fetch"}, {"keep the text"}, {"convert"},
+                                 {"write back"}, {"check"}, {"exit"}};
+    std::vector<hostdriver::LogEntry> log;
+    for (const hostdriver::LogEntry& e : st.log)
+        if (!isHidden(e))
+            log.push_back(e);
     if (log.empty())
         return phases;
     size_t fetch = 0;
@@ -77,32 +94,56 @@ std::vector<Phase> phasesOf(const hostdriver::HostState& st, int64_t startUs, in
         ++fetch;
     if (fetch == log.size())
         fetch = 0;
-    size_t write = fetch;
-    while (write < log.size() && !isWrite(log[write].msg))
-        ++write;
-    size_t pause = fetch;  // convert lies after log[pause]
-    int64_t longest = -1;
-    for (size_t k = fetch; k + 1 < log.size() && k + 1 <= write; ++k) {
-        const int64_t gap = log[k + 1].enteredUs - log[k].returnedUs;
-        if (gap > longest) {
-            longest = gap;
-            pause = k;
-        }
-    }
+    size_t firstWrite = fetch;
+    while (firstWrite < log.size() && !isWrite(log[firstWrite].msg))
+        ++firstWrite;
+    size_t lastWrite = firstWrite;
+    for (size_t k = firstWrite; k < log.size(); ++k)
+        if (isWrite(log[k].msg))
+            lastWrite = k;
+    // The read ends where the write's first question, EM_GETLIMITTEXT,
+    // begins; the conversion runs after that question.
+    size_t readEnd = fetch;
+    while (readEnd + 1 < firstWrite && log[readEnd + 1].msg != EM_GETLIMITTEXT)
+        ++readEnd;
+    const size_t question = readEnd + 1 < firstWrite ? readEnd + 1 : readEnd;
+    const int64_t last = log.back().returnedUs;
+    auto enteredAt = [&](size_t k) { return k < log.size() ? log[k].enteredUs : last; };
+    auto returnedAt = [&](size_t k) { return k < log.size() ? log[k].returnedUs : last; };
     const int64_t bounds[] = {startUs,
                               log.front().enteredUs,
                               log[fetch].enteredUs,
-                              log[pause].returnedUs,
-                              pause + 1 < log.size() ? log[pause + 1].enteredUs : log.back().returnedUs,
-                              log.back().returnedUs,
+                              returnedAt(readEnd),
+                              returnedAt(question),
+                              enteredAt(firstWrite),
+                              returnedAt(lastWrite),
+                              last,
                               endUs};
-    for (size_t p = 0; p < phases.size(); ++p)
+    for (size_t p = 0; p + 1 < std::size(bounds); ++p)
         phases[p].us = bounds[p + 1] - bounds[p];
-    for (const hostdriver::LogEntry& e : log) {
+    auto phaseAt = [&](int64_t us) {
         size_t p = 0;
-        while (p + 1 < phases.size() && e.enteredUs >= bounds[p + 1])
+        while (p + 1 < phases.size() && us >= bounds[p + 1])
             ++p;
-        phases[p].hostUs += e.returnedUs - e.enteredUs;
+        return p;
+    };
+    for (const hostdriver::LogEntry& e : st.log)
+        if (!isHidden(e))
+            phases[phaseAt(e.enteredUs)].hostUs += e.returnedUs - e.enteredUs;
+    // Wine's copies: each from a WM_GETTEXTLENGTH's reply to the next
+    // message of the tool.
+    int copies = 0;
+    for (size_t k = 0; k + 1 < log.size(); ++k) {
+        if (log[k].msg != WM_GETTEXTLENGTH)
+            continue;
+        Phase copy{"Wine's copy after WM_GETTEXTLENGTH " + std::to_string(++copies)};
+        copy.us = log[k + 1].enteredUs - log[k].returnedUs;
+        for (const hostdriver::LogEntry& e : st.log)
+            if (isHidden(e) && e.enteredUs >= log[k].returnedUs && e.enteredUs < log[k + 1].enteredUs)
+                copy.hostUs += e.returnedUs - e.enteredUs;
+        Phase& within = phases[phaseAt(log[k].returnedUs)];
+        within.us -= copy.us;
+        phases.push_back(copy);
     }
     return phases;
 }
@@ -125,7 +166,7 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     // they are sampled every millisecond; the peaks are kept by the system,
     // so the last sample misses at most the last millisecond.
     DWORD waited = WAIT_TIMEOUT;
-    while (waited == WAIT_TIMEOUT && nowMs() - start < 120000) {
+    while (waited == WAIT_TIMEOUT && nowMs() - start < 300000) {
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;
         if (GetProcessMemoryInfo(child.hProcess, &counters, sizeof counters) &&
@@ -174,56 +215,86 @@ double copyMs(size_t n)
     return best;
 }
 
+// How the tool reaches the host's text.
+struct Path {
+    const char* name;
+    hostdriver::SimulatorExe exe;
+    uint32_t replaceSelMax;
+};
+
+const Path paths[] = {
+    {"shared memory", hostdriver::SimulatorExe::V0_73_0_1, 0},
+    {"messages", hostdriver::SimulatorExe::V0_72_0_6, 0},
+    {"messages, 32760 bytes per EM_REPLACESEL", hostdriver::SimulatorExe::V0_72_0_6, 32760},
+};
+
+// The bare starts measured right after each run of the tool.
+struct Bare {
+    const char* key;
+    std::string exe;
+    Measured best;
+    std::vector<double> ms;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tool_bench CODE-TEXT-FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: tool_bench CODE-TEXT-FILE [RUNS] [LARGEST-MIB]\n");
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const size_t largest = size_t(argc > 3 ? std::max(1, std::atoi(argv[3])) : 64) << 20;
     std::ifstream in(argv[1], std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string tool = hostdriver::toolExe();
-    const std::string bare = hostdriver::windowsPath(QW_BARE_EXE);
     if (source.empty() || tool.empty()) {
         std::fprintf(stderr, "tool_bench: no text or no tool\n");
         return 2;
     }
 
-    // The bare start, best of several, measured between the tool runs too.
-    auto bareStart = [&]() {
-        Measured best;
-        for (int k = 0; k < runs + 2; ++k) {
-            const Measured m = runOnce(bare, "bare_start.exe", "");
-            if (m.ok && (!best.ok || m.ms < best.ms))
-                best = m;
-        }
-        return best;
-    };
-
     std::printf("{\"runs\": [\n");
     bool first = true;
-    const size_t sizes[] = {64u << 10, 1u << 20, 8u << 20};
-    for (size_t size : sizes) {
+    for (size_t size : {size_t(1) << 20, size_t(8) << 20, size_t(32) << 20, size_t(64) << 20}) {
+        if (size > largest || size > source.size())
+            continue;
         // Cut at a line end, so that no character is split.
         const size_t cut = source.rfind("\r\n", size);
         const std::string text = source.substr(0, cut == std::string::npos ? size : cut + 2);
         const std::string expected = converted(text);
         const double copy = copyMs(text.size());
-        for (int path = 0; path < 2; ++path) {
+        for (const Path& path : paths) {
             hostdriver::SessionOptions options;
-            options.exe = path == 0 ? hostdriver::SimulatorExe::V0_73_0_1 : hostdriver::SimulatorExe::V0_72_0_6;
+            options.exe = path.exe;
             Measured best;
             hostdriver::HostState bestState;
             bool correct = true;
+            int lost = 0;
+            Bare bares[] = {{"bare", hostdriver::windowsPath(QW_BARE_EXE), {}, {}},
+                            {"bare_user32", hostdriver::windowsPath(QW_BARE_USER32_EXE), {}, {}},
+                            {"bare_display", hostdriver::windowsPath(QW_BARE_DISPLAY_EXE), {}, {}}};
+            // The tool's own work of each run, against the start with user32
+            // measured right after it: paired, so that a busy moment of the
+            // machine falls on both.
+            std::vector<double> own;
             for (int k = 0; k < runs; ++k) {
                 hostdriver::Scenario sc;
                 sc.text = text;
                 sc.exchange = hostdriver::Exchange::Honest;
+                sc.replaceSelMax = path.replaceSelMax;
                 sc.pane[0] = {100, 100, 0};
                 sc.logHidden = true;  // Wine's own WM_GETTEXT is host time too
+                sc.logText = false;
+                sc.lifetimeMs = 600000;
                 hostdriver::Session host(sc, options);
                 if (!host.ready()) {
                     std::fprintf(stderr, "tool_bench: %s\n", host.error().c_str());
@@ -238,28 +309,50 @@ int main(int argc, char** argv)
                 const std::string folder = copyPath.substr(0, copyPath.rfind('\\'));
                 const Measured m = runOnce(copyPath, "quenwick.exe /d", folder);
                 const hostdriver::HostState st = host.finish();
-                correct = correct && m.ok && m.exitCode == 0 && st.valid && st.text == expected;
+                lost += st.lostMessages;
+                const bool right = m.ok && m.exitCode == 0 && st.valid && st.text == expected;
+                if (!right)
+                    std::fprintf(stderr, "tool_bench: %s, %zu bytes: %s, exit code %lu, %s, %zu bytes of %zu\n",
+                                 path.name, text.size(), m.ok ? "ended" : "did not end", m.exitCode,
+                                 st.valid ? "state read" : "no state", st.text.size(), expected.size());
+                correct = correct && right;
                 if (m.ok && (!best.ok || m.ms < best.ms)) {
                     best = m;
                     bestState = st;
                 }
+                for (Bare& bare : bares) {
+                    const Measured b = runOnce(bare.exe, "bare_start.exe", "");
+                    bare.ms.push_back(b.ms);
+                    if (b.ok && (!bare.best.ok || b.ms < bare.best.ms))
+                        bare.best = b;
+                }
+                own.push_back(m.ms - double(st.handlerUs + st.paintUs) / 1000.0 - bares[1].ms.back());
             }
-            const Measured b = bareStart();
+            const Measured& b = bares[0].best;
+            const Measured& u = bares[1].best;
+            const Measured& d = bares[2].best;
             const double handlerMs = double(bestState.handlerUs) / 1000.0;
             const double paintMs = double(bestState.paintUs) / 1000.0;
+            size_t lengthQueries = 0;
+            for (const hostdriver::LogEntry& e : bestState.log)
+                lengthQueries += e.msg == WM_GETTEXTLENGTH && e.window.rfind("pane", 0) == 0 ? 1 : 0;
             std::string phases;
             for (const Phase& p : phasesOf(bestState, best.startUs, best.endUs))
                 phases += std::string(phases.empty() ? "" : ", ") + "{\"name\": \"" + p.name +
                           "\", \"ms\": " + std::to_string(double(p.us) / 1000.0) +
                           ", \"host_ms\": " + std::to_string(double(p.hostUs) / 1000.0) + "}";
-            std::printf("%s {\"bytes\": %zu, \"path\": \"%s\", \"run_ms\": %.2f, \"bare_ms\": %.2f, "
-                        "\"copy_ms\": %.3f, \"peak_kib\": %zu, \"bare_peak_kib\": %zu, "
-                        "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, "
-                        "\"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, \"phases\": [%s]}",
-                        first ? "" : ",\n", text.size(), path == 0 ? "shared memory" : "messages", best.ms,
-                        b.ms, copy, kib(best.peakWorkingSet), kib(b.peakWorkingSet), kib(best.peakPrivate),
-                        kib(b.peakPrivate), correct ? "true" : "false", handlerMs, int(bestState.paints), paintMs,
-                        phases.c_str());
+            std::printf("%s {\"bytes\": %zu, \"path\": \"%s\", \"runs\": %d, \"run_ms\": %.2f, "
+                        "\"bare_ms\": %.2f, \"bare_user32_ms\": %.2f, \"bare_display_ms\": %.2f, "
+                        "\"own_min_ms\": %.2f, \"own_median_ms\": %.2f, \"copy_ms\": %.3f, "
+                        "\"peak_kib\": %zu, \"bare_peak_kib\": %zu, \"bare_user32_peak_kib\": %zu, "
+                        "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, \"lost_messages\": %d, "
+                        "\"length_queries\": %zu, \"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, "
+                        "\"phases\": [%s]}",
+                        first ? "" : ",\n", text.size(), path.name, runs, best.ms, b.ms, u.ms, d.ms,
+                        own.empty() ? 0.0 : *std::min_element(own.begin(), own.end()), median(own), copy,
+                        kib(best.peakWorkingSet), kib(b.peakWorkingSet), kib(u.peakWorkingSet),
+                        kib(best.peakPrivate), kib(b.peakPrivate), correct ? "true" : "false", lost,
+                        lengthQueries, handlerMs, int(bestState.paints), paintMs, phases.c_str());
             std::fflush(stdout);
             first = false;
         }

@@ -73,8 +73,8 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
         HeapFree(heap, 0, buffer);
         return false;
     }
-    for (DWORD i = 0; i < n; ++i)
-        buffer[i] = view.bytes()[i];
+    // The exe's own memcpy, which takes 16 bytes at a time where it can.
+    __builtin_memcpy(buffer, view.bytes(), n);
     *text = buffer;
     // The block is n + 257 bytes and starts zero-filled, so byte n is still
     // 0 unless the host wrote past the length measured here.
@@ -99,8 +99,7 @@ bool HostLink::putText(const host::WriteText& text, DWORD scope, DWORD most, DWO
         char* into = view.bytes();
         if (text.bytes) {
             n = text.length;
-            for (DWORD i = 0; i < n; ++i)
-                into[i] = text.bytes[i];
+            __builtin_memcpy(into, text.bytes, n);
         } else {
             n = text.make(text.context, into);
             n = n < text.length ? n : text.length;

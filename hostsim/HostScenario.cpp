@@ -169,6 +169,7 @@ void eachField(S& s, Visit& v)
     v.number("answerDelayMs", s.answerDelayMs);
     v.bytes("shotPrefix", s.shotPrefix);
     v.flag("logHidden", s.logHidden);
+    v.flag("logText", s.logText);
     v.bytes("stateFile", s.stateFile);
     v.bytes("readyEvent", s.readyEvent);
     v.bytes("pauseEvent", s.pauseEvent);

@@ -145,6 +145,10 @@ struct Scenario {
     // Also log Wine's own WM_GETTEXT after a cross-process WM_GETTEXTLENGTH
     // (with the note "hidden"); normally it is answered in full and left out.
     bool logHidden = false;
+    // Keep the text of each EM_REPLACESEL and WM_SETTEXT in the log. A run
+    // that writes tens of MiB by messages leaves them out, or the state file
+    // no longer fits the simulator's memory.
+    bool logText = true;
 
     // Set by the driver: where the state goes, the named event set once the
     // foreground window is ours, and a lifetime after which the simulator

@@ -30,7 +30,7 @@ MessageLog::Pending MessageLog::enter(const char* window, HWND hwnd, UINT msg, W
     e.msg = msg;
     e.wParam = isPointerParameter(msg, true) ? (wParam ? 1 : 0) : int32_t(wParam);
     e.lParam = isPointerParameter(msg, false) ? (lParam ? 1 : 0) : int32_t(lParam);
-    if ((msg == EM_REPLACESEL || msg == WM_SETTEXT) && lParam) {
+    if ((msg == EM_REPLACESEL || msg == WM_SETTEXT) && lParam && logText) {
         e.hasText = true;
         e.text = reinterpret_cast<const char*>(lParam);
     }

@@ -42,8 +42,9 @@ public:
     // The length reply that the hidden WM_GETTEXT must reproduce.
     LRESULT hiddenLength() const { return hiddenText_.length; }
 
-    // Also log Wine's own WM_GETTEXT (noted "hidden").
+    // Also log Wine's own WM_GETTEXT (noted "hidden"); keep the texts given.
     bool logHidden = false;
+    bool logText = true;
     // Called after each logged message other than a hidden one, with how
     // many there were so far (not reset by clear()).
     std::function<void(int32_t)> counted;

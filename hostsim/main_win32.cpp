@@ -36,6 +36,7 @@ int WINAPI WinMain(HINSTANCE self, HINSTANCE, LPSTR, int)
         return 3;
     const hostsim::Scenario& sc = sim.scenario;
     sim.log.logHidden = sc.logHidden;
+    sim.log.logText = sc.logText;
     for (int i = 0; i < 2; ++i)
         sim.doc.pane[i] = {sc.pane[i].anchor, sc.pane[i].caret};
     sim.doc.reset(sc.text);
