@@ -196,4 +196,30 @@ TEST(WholeCharacters, NeverCutsADoubleByteCharacter)
         EXPECT_EQ(hostsim::wholeCharacters(r.text, std::strlen(r.text), r.max), r.fits) << r.text;
 }
 
+// An edit keeps what both the cap of one message and the room under the
+// pane's limit let in, in whole characters.
+TEST(EditTakes, TheCapAndTheLimitBothBind)
+{
+    struct Row {
+        const char* text;
+        uint32_t cap;
+        size_t kept;
+        uint32_t limit;
+        size_t taken;
+    } rows[] = {
+        {"abcdef", 0, 0, 0, 6},
+        {"abcdef", 4, 0, 0, 4},
+        {"abcdef", 0, 10, 13, 3},
+        {"abcdef", 2, 10, 13, 2},
+        {"abcdef", 0, 13, 13, 0},
+        {"abcdef", 0, 20, 13, 0},   // a pane already past its limit takes nothing
+        {"a\x95\x5C" "d", 0, 7, 9, 1},  // room for two bytes: "a", and 表 no longer fits
+        {"a\x95\x5C" "d", 0, 6, 9, 3},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(hostsim::editTakes(r.text, std::strlen(r.text), r.cap, hostsim::roomUnderLimit(r.kept, r.limit)),
+                  r.taken)
+            << r.text << " cap " << r.cap << ", " << r.kept << " kept of " << r.limit;
+}
+
 }  // namespace

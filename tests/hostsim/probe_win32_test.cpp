@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,115 @@ TEST(Limits, ReplaceSelTakesAtMostTheCap)
     EXPECT_TRUE(st.text == text);
     ASSERT_EQ(st.count(EM_REPLACESEL), 3u);
     EXPECT_EQ(st.messages(EM_REPLACESEL)[0].text.size(), 70000u);  // logged as received
+}
+
+// A pane whose text holds textMax bytes at most: EM_REPLACESEL and the put
+// keep the whole characters that fit around what stays, the caret follows
+// what was kept, and EM_GETLIMITTEXT tells the limit unless told otherwise.
+TEST(Limits, TextLimitOfThePane)
+{
+    struct Row {
+        const char* what;
+        bool put;
+        WPARAM scope;              // the put's
+        std::optional<int32_t> fixed;
+        std::string expected;
+        LRESULT limit;
+    };
+    const Row rows[] = {
+        {"EM_REPLACESEL", false, 0, {}, "01\x95\x5C" "6789", 9},
+        {"EM_REPLACESEL, limit not told", false, 0, 0, "01\x95\x5C" "6789", 0},
+        {"EM_REPLACESEL, a limit told wrongly", false, 0, 5000, "01\x95\x5C" "6789", 5000},
+        {"put of the selection", true, 1, {}, "01\x95\x5C" "6789", 9},
+        {"put of the whole text", true, 0, {}, "ab\x95\x5C" "cdefg", 9},
+    };
+    // Over the selection 2..6 of ten bytes: six stay around it, so three of
+    // the new bytes fit, and the second 表 would be the fourth and fifth.
+    const std::string given = "\x95\x5C" "\x95\x5C";
+    const std::string whole = "ab\x95\x5C" "cdefghijkl";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Scenario sc = withText("0123456789", 2, 6);
+        sc.textMax = 9;
+        sc.getLimitFixed = r.fixed;
+        sc.exchange = Exchange::Honest;
+        Session host(sc);
+        ASSERT_TRUE(host.ready()) << host.error();
+        HWND pane = host.pane(0);
+        EXPECT_EQ(SendMessageA(pane, EM_GETLIMITTEXT, 0, 0), r.limit);
+        const std::string& text = r.put && r.scope == 0 ? whole : given;
+        if (r.put) {
+            Block block(host.mainWindow(), text.size());
+            ASSERT_NE(block.view, nullptr);
+            std::memcpy(block.view, text.data(), text.size());
+            EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangePutMessage, r.scope, LPARAM(text.size())), 1);
+        } else {
+            SendMessageA(pane, EM_REPLACESEL, 0, LPARAM(text.c_str()));
+            DWORD start = 0, end = 0;
+            SendMessageA(pane, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+            EXPECT_EQ(start, 4u);
+            EXPECT_EQ(end, 4u);
+        }
+        HostState st = host.finish();
+        EXPECT_EQ(st.text, r.expected);
+    }
+}
+
+// What the write relies on under Wine: of the questions a tool in another
+// process can ask a pane, only WM_GETTEXTLENGTH makes Wine fetch the whole
+// text (its own WM_GETTEXT right after it); the questions answered by a
+// number move no text.
+TEST(WineCopies, OnlyTheLengthQueryFetchesTheText)
+{
+    Scenario sc = withText(sampleText(5000), 10, 20);
+    sc.logHidden = true;
+    Session host(sc);
+    ASSERT_TRUE(host.ready()) << host.error();
+    HWND pane = host.pane(0);
+    DWORD start = 0, end = 0;
+    const struct {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    } questions[] = {
+        {EM_GETSEL, WPARAM(&start), LPARAM(&end)},
+        {EM_SETSEL, 0, -1},
+        {EM_GETSEL, WPARAM(&start), LPARAM(&end)},
+        {EM_GETLIMITTEXT, 0, 0},
+        {EM_GETLINECOUNT, 0, 0},
+        {EM_LINEINDEX, 3, 0},
+        {EM_SETSEL, 10, 20},
+        {WM_GETTEXTLENGTH, 0, 0},
+        {EM_GETSEL, WPARAM(&start), LPARAM(&end)},
+    };
+    for (const auto& q : questions)
+        SendMessageA(pane, q.msg, q.wParam, q.lParam);
+    const HostState st = host.finish();
+    std::vector<std::string> seen;
+    for (const LogEntry& e : st.log)
+        seen.push_back(e.note == "hidden" ? "copy" : std::to_string(e.msg));
+    const std::vector<std::string> expected = {
+        std::to_string(EM_GETSEL), std::to_string(EM_SETSEL), std::to_string(EM_GETSEL),
+        std::to_string(EM_GETLIMITTEXT), std::to_string(EM_GETLINECOUNT), std::to_string(EM_LINEINDEX),
+        std::to_string(EM_SETSEL), std::to_string(WM_GETTEXTLENGTH), "copy", std::to_string(EM_GETSEL)};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(end, 20u);
+}
+
+TEST(Log, TextsLeftOutWhenAsked)
+{
+    for (const bool keep : {true, false}) {
+        Scenario sc = withText("0123456789", 2, 6);
+        sc.logText = keep;
+        Session host(sc);
+        ASSERT_TRUE(host.ready()) << host.error();
+        SendMessageA(host.pane(0), EM_REPLACESEL, 0, LPARAM("new"));
+        HostState st = host.finish();
+        EXPECT_EQ(st.text, "01new6789");
+        ASSERT_EQ(st.count(EM_REPLACESEL), 1u);
+        EXPECT_EQ(st.messages(EM_REPLACESEL)[0].hasText, keep);
+        EXPECT_EQ(st.messages(EM_REPLACESEL)[0].text, keep ? "new" : "");
+    }
 }
 
 TEST(Misbehaviour, LyingLengthEmptyReadAndChangingText)

@@ -25,6 +25,10 @@ TEST(ScenarioFile, HandWrittenKeysReachTheirFields)
         "squatMappingSize=4294967295\n"
         "TTeraPadExeName=433a5c782e657865\n"
         "getTextMax=32760\n"
+        "textMax=4000\n"
+        "getLimitFixed=0\n"
+        "pauseAfter=12\n"
+        "logText=0\n"
         "lengthLie=-3\n"
         "changeAfter=7\n"
         "changeText=\n"
@@ -51,6 +55,10 @@ TEST(ScenarioFile, HandWrittenKeysReachTheirFields)
     EXPECT_TRUE(s.exeName.present);
     EXPECT_EQ(s.exeName.text, "C:\\x.exe");
     EXPECT_EQ(s.getTextMax, 32760u);
+    EXPECT_EQ(s.textMax, 4000u);
+    EXPECT_EQ(s.getLimitFixed, 0);
+    EXPECT_EQ(s.pauseAfter, 12);
+    EXPECT_FALSE(s.logText);
     EXPECT_EQ(s.lengthLie, -3);
     EXPECT_EQ(s.changeAfter, 7);
     EXPECT_TRUE(s.oniwnd);
@@ -101,6 +109,12 @@ TEST(ScenarioFile, WhatIsWrittenReadsBack)
     s.iniFilePath = {true, "C:\\t.ini"};
     s.getTextMax = 7;
     s.replaceSelMax = 8;
+    s.textMax = 9;
+    s.getLimitFixed = -1;
+    s.pauseAfter = 4;
+    s.pauseEvent = "paused";
+    s.resumeEvent = "resume";
+    s.logText = false;
     s.lengthLie = 12;
     s.getTextEmptyFrom = 2;
     s.changeAfter = 3;
@@ -130,6 +144,7 @@ TEST(ScenarioFile, WhatIsWrittenReadsBack)
     // A default scenario writes no optional field.
     EXPECT_EQ(formatScenario(Scenario()).find("selModeFixed="), std::string::npos);
     EXPECT_EQ(formatScenario(Scenario()).find("TEdit="), std::string::npos);
+    EXPECT_EQ(formatScenario(Scenario()).find("getLimitFixed="), std::string::npos);
 }
 
 TEST(StateFile, WhatIsWrittenReadsBack)
