@@ -4,8 +4,9 @@
 // does, the tool must end with 0 or -1 within a bound, and the host's text
 // must afterwards be either what it was or exactly the conversion of the
 // whole text or of a selection; an exit code of 0 must mean a conversion was
-// written. (A host that swaps its whole text in the middle of the run is
-// checked for the ending only.) A failing scenario is printed whole, so it can become a row of
+// written, and -1 that the text is what it was (a write that the pane cut
+// short is put back). (A host that swaps its whole text in the middle of
+// the run is checked for the ending only.) A failing scenario is printed whole, so it can become a row of
 // the end-to-end tables.
 //
 // QW_SOAK_SEED, QW_SOAK_COUNT and QW_SOAK_MAX_BYTES choose the seed, the
@@ -278,6 +279,20 @@ Draw randomDraw(Random& rng, size_t maxBytes)
     }
     if (rng.percent(10))
         sc.getTextEmptyFrom = rng.between(1, 8);
+    // A pane whose text may hold only a little more than it does: a
+    // conversion that grows past that is refused when the pane tells its
+    // limit, and put back when it keeps it to itself.
+    if (rng.percent(20)) {
+        sc.textMax = uint32_t(sc.text.size()) + rng.below(64);
+        // Or it tells something else: nothing, a limit below the text it
+        // holds, or one that never binds.
+        if (rng.percent(50)) {
+            const uint32_t told = rng.below(3);
+            sc.getLimitFixed = told == 0   ? 0
+                               : told == 1 ? int32_t(rng.below(uint32_t(sc.text.size()) + 1))
+                                           : 0x7FFFFFFF;
+        }
+    }
     if (rng.percent(8)) {
         sc.changeAfter = rng.between(1, 30);
         sc.changeText = randomText(rng, rng.below(300), d.rawBytes);
@@ -409,6 +424,9 @@ std::string runOne(const std::string& tool, const Draw& d, Tally& tally)
     }
     if (result.exitCode == 0 && !converted.count(st.text))
         return "exit code 0 but nothing converted was written";
+    // A failed run wrote nothing, or put back what the pane cut short.
+    if (result.exitCode == failed && st.text != d.scenario.text)
+        return "exit code -1 but the text is not what it was";
     ++(result.exitCode == 0 ? tally.written : tally.refused);
     return "";
 }
