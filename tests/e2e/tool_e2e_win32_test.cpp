@@ -509,6 +509,10 @@ struct LargeCase {
     const char* name;
     size_t size;
     SimulatorExe exe;
+    uint32_t replaceSelMax;
+    // WM_GETTEXTLENGTH to the panes in the whole run: from another process
+    // each makes Wine copy the whole text.
+    size_t lengthQueries;
 };
 
 class LargeText : public ::testing::TestWithParam<LargeCase> {};
@@ -520,6 +524,8 @@ TEST_P(LargeText, ConvertedWhole)
     sc.text = largeSource(p.size);
     sc.exchange = hostdriver::Exchange::Honest;
     sc.pane[0] = {100, 100, 0};
+    sc.replaceSelMax = p.replaceSelMax;
+    sc.logText = false;
     SessionOptions options;
     options.exe = p.exe;
     hostdriver::Session host(sc, options);
@@ -537,13 +543,16 @@ TEST_P(LargeText, ConvertedWhole)
     EXPECT_TRUE(st.text == expected) << "the converted text differs";
     EXPECT_EQ(st.pane[0].anchor, 0);
     EXPECT_EQ(st.pane[0].caret, 0);
+    EXPECT_EQ(st.count(WM_GETTEXTLENGTH, "pane1"), p.lengthQueries);
 }
 
 const LargeCase largeCases[] = {
-    {"one_mib_exchange", 1u << 20, SimulatorExe::V0_73_0_1},
-    {"one_mib_messages", 1u << 20, SimulatorExe::V0_72_0_6},
-    {"eight_mib_exchange", 8u << 20, SimulatorExe::V0_73_0_1},
-    {"eight_mib_messages", 8u << 20, SimulatorExe::V0_72_0_6},
+    {"one_mib_exchange", 1u << 20, SimulatorExe::V0_73_0_1, 0, 0},
+    {"one_mib_messages", 1u << 20, SimulatorExe::V0_72_0_6, 0, 1},
+    {"eight_mib_exchange", 8u << 20, SimulatorExe::V0_73_0_1, 0, 0},
+    {"eight_mib_messages", 8u << 20, SimulatorExe::V0_72_0_6, 0, 1},
+    // 256 pieces of what the pane takes, each checked by its caret alone.
+    {"eight_mib_messages_32760_per_message", 8u << 20, SimulatorExe::V0_72_0_6, 32760, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeText, ::testing::ValuesIn(largeCases),

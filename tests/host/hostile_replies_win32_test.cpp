@@ -199,6 +199,38 @@ TEST_F(HostileHost, HostWritingMoreThanTheText)
     }
 }
 
+// A write learns how much the pane took from the caret it reports; a caret
+// before the piece, far past it or nowhere near it makes the write stop or
+// count the piece as taken, never hand the pane bytes from outside the text.
+TEST_F(HostileHost, CaretsThatLieDuringAWrite)
+{
+    struct Row {
+        DWORD start, end;
+        bool written;  // what the write says, the pane having taken everything
+        size_t inserts;
+    };
+    const Row rows[] = {
+        {0, 0xFFFFFFF0u, false, 1},   // before the piece: nothing taken
+        {0, 0, false, 1},
+        {0, 0x7FFFFFFFu, true, 3},    // past it: the whole piece, each time
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false, 1},
+    };
+    // Two pieces of 512 KiB and a little.
+    const std::string text = pattern((size_t(1) << 20) + 100);
+    for (const Row& row : rows) {
+        pane.doc.reset("old");
+        pane.log.clear();
+        pane.getSelFixed = SelectionReply{row.start, row.end};
+        EXPECT_EQ(link.replaceWholeText(text.c_str()), row.written) << row.end;
+        EXPECT_EQ(pane.count(EM_REPLACESEL), row.inserts) << row.end;
+        // Whatever went in came from the text, in the order of the text.
+        const std::string now = pane.text();
+        EXPECT_TRUE(text.compare(0, now.size(), now) == 0) << row.end;
+        EXPECT_TRUE(HeapValidate(link.heap, 0, nullptr));
+    }
+    pane.getSelFixed.reset();
+}
+
 TEST(BlockName, PrefixAndDecimalHandle)
 {
     struct Row { UINT_PTR handle; const char* name; };
