@@ -103,7 +103,7 @@ char* ToolRun::fetchText()
 host::WriteResult ToolRun::writeBack(const host::WriteText& converted)
 {
     const host::WriteText before = host::readyText(fetched, fetchedLength);
-    // The host leaves the new text selected.
+    // What the pane holds of the text written is left selected.
     if (selectionMode)
         return link.replaceSelection(converted, before);
     const host::WriteResult result = link.replaceWholeText(converted, before);
