@@ -219,12 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string expected =
             job == 3 ? before.substr(0, size_t(selStart)) + text + before.substr(size_t(selEnd)) : text;
         // With honest replies a write says what the pane holds: the whole
-        // text, or (put back, or never written) the text as it was.
-        if (!h.lied) {
-            require((result == host::WriteResult::written) == (h.model.text() == expected) || expected == before);
-            if (result != host::WriteResult::written && result != host::WriteResult::cut)
-                require(h.model.text() == before);
-        }
+        // text, or (put back, or never written) the text as it was; a cut
+        // text may by chance read as either.
+        if (!h.lied && result == host::WriteResult::written)
+            require(h.model.text() == expected);
+        if (!h.lied && result != host::WriteResult::written && result != host::WriteResult::cut)
+            require(h.model.text() == before);
         if (!h.lied && !limited)
             require(result == host::WriteResult::written);
     }
