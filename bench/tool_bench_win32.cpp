@@ -5,7 +5,8 @@
 // peak memory of each process and each run cut into phases by the
 // simulator's message log. Runs under Wine; prints JSON.
 //
-// tool_bench.exe CODE-TEXT-FILE [RUNS] [LARGEST-MIB]
+// tool_bench.exe CODE-TEXT-FILE [RUNS] [LARGEST-MIB] [TOOL-EXE]
+// (TOOL-EXE: another build of the tool to measure, as a Windows path.)
 #include <windows.h>
 #include <psapi.h>
 
@@ -230,7 +231,6 @@ const Path paths[] = {
 
 // The bare starts measured right after each run of the tool.
 struct Bare {
-    const char* key;
     std::string exe;
     Measured best;
     std::vector<double> ms;
@@ -244,119 +244,154 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// One size on one path: its text and what its runs gave.
+struct Subject {
+    size_t size;
+    const Path* path;
+    std::string text;
+    const std::string* expected;
+    double copyMs;
+    Measured best;
+    hostdriver::HostState bestState;
+    bool correct = true;
+    int lost = 0;
+    // Kernel32 alone, with user32, with the display side.
+    Bare bares[3] = {{hostdriver::windowsPath(QW_BARE_EXE), {}, {}},
+                     {hostdriver::windowsPath(QW_BARE_USER32_EXE), {}, {}},
+                     {hostdriver::windowsPath(QW_BARE_DISPLAY_EXE), {}, {}}};
+    // The tool's own work of each run, against the start with user32
+    // measured right after it: paired, so that a busy moment of the machine
+    // falls on both.
+    std::vector<double> own;
+};
+
+// One run of the tool on a subject, and the bare starts after it.
+bool runSubject(Subject& s, const std::string& tool)
+{
+    hostdriver::SessionOptions options;
+    options.exe = s.path->exe;
+    hostdriver::Scenario sc;
+    sc.text = s.text;
+    sc.exchange = hostdriver::Exchange::Honest;
+    sc.replaceSelMax = s.path->replaceSelMax;
+    sc.pane[0] = {100, 100, 0};
+    sc.logHidden = true;  // Wine's own WM_GETTEXT is host time too
+    sc.logText = false;
+    sc.lifetimeMs = 600000;
+    hostdriver::Session host(sc, options);
+    if (!host.ready()) {
+        std::fprintf(stderr, "tool_bench: %s\n", host.error().c_str());
+        return false;
+    }
+    const std::string copyPath = host.installedPath(tool);
+    if (GetFileAttributesA(copyPath.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !CopyFileA(tool.c_str(), copyPath.c_str(), FALSE)) {
+        std::fprintf(stderr, "tool_bench: cannot copy the tool\n");
+        return false;
+    }
+    const std::string folder = copyPath.substr(0, copyPath.rfind('\\'));
+    const Measured m = runOnce(copyPath, "quenwick.exe /d", folder);
+    const hostdriver::HostState st = host.finish();
+    s.lost += st.lostMessages;
+    const bool right = m.ok && m.exitCode == 0 && st.valid && st.text == *s.expected;
+    if (!right)
+        std::fprintf(stderr, "tool_bench: %s, %zu bytes: %s, exit code %lu, %s, %zu bytes of %zu\n", s.path->name,
+                     s.text.size(), m.ok ? "ended" : "did not end", m.exitCode, st.valid ? "state read" : "no state",
+                     st.text.size(), s.expected->size());
+    s.correct = s.correct && right;
+    if (m.ok && (!s.best.ok || m.ms < s.best.ms)) {
+        s.best = m;
+        s.bestState = st;
+    }
+    for (Bare& bare : s.bares) {
+        const Measured b = runOnce(bare.exe, "bare_start.exe", "");
+        bare.ms.push_back(b.ms);
+        if (b.ok && (!bare.best.ok || b.ms < bare.best.ms))
+            bare.best = b;
+    }
+    s.own.push_back(m.ms - double(st.handlerUs + st.paintUs) / 1000.0 - s.bares[1].ms.back());
+    return true;
+}
+
+void print(const Subject& s, int runs, bool first)
+{
+    const Measured& b = s.bares[0].best;
+    const Measured& u = s.bares[1].best;
+    const Measured& d = s.bares[2].best;
+    const hostdriver::HostState& st = s.bestState;
+    size_t lengthQueries = 0;
+    for (const hostdriver::LogEntry& e : st.log)
+        lengthQueries += e.msg == WM_GETTEXTLENGTH && e.window.rfind("pane", 0) == 0 ? 1 : 0;
+    std::string phases;
+    for (const Phase& p : phasesOf(st, s.best.startUs, s.best.endUs))
+        phases += std::string(phases.empty() ? "" : ", ") + "{\"name\": \"" + p.name + "\", \"ms\": " +
+                  std::to_string(double(p.us) / 1000.0) + ", \"host_ms\": " + std::to_string(double(p.hostUs) / 1000.0) +
+                  "}";
+    std::printf("%s {\"bytes\": %zu, \"path\": \"%s\", \"runs\": %d, \"run_ms\": %.2f, "
+                "\"bare_ms\": %.2f, \"bare_user32_ms\": %.2f, \"bare_display_ms\": %.2f, "
+                "\"own_min_ms\": %.2f, \"own_median_ms\": %.2f, \"copy_ms\": %.3f, "
+                "\"peak_kib\": %zu, \"bare_peak_kib\": %zu, \"bare_user32_peak_kib\": %zu, "
+                "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, \"lost_messages\": %d, "
+                "\"length_queries\": %zu, \"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, "
+                "\"phases\": [%s]}",
+                first ? "" : ",\n", s.text.size(), s.path->name, runs, s.best.ms, b.ms, u.ms, d.ms,
+                s.own.empty() ? 0.0 : *std::min_element(s.own.begin(), s.own.end()), median(s.own), s.copyMs,
+                kib(s.best.peakWorkingSet), kib(b.peakWorkingSet), kib(u.peakWorkingSet), kib(s.best.peakPrivate),
+                kib(b.peakPrivate), s.correct ? "true" : "false", s.lost, lengthQueries,
+                double(st.handlerUs) / 1000.0, int(st.paints), double(st.paintUs) / 1000.0, phases.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tool_bench CODE-TEXT-FILE [RUNS] [LARGEST-MIB]\n");
+        std::fprintf(stderr, "usage: tool_bench CODE-TEXT-FILE [RUNS] [LARGEST-MIB] [TOOL-EXE]\n");
         return 2;
     }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const size_t largest = size_t(argc > 3 ? std::max(1, std::atoi(argv[3])) : 64) << 20;
     std::ifstream in(argv[1], std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string tool = hostdriver::toolExe();
+    const std::string tool = argc > 4 ? argv[4] : hostdriver::toolExe();
     if (source.empty() || tool.empty()) {
         std::fprintf(stderr, "tool_bench: no text or no tool\n");
         return 2;
     }
 
-    std::printf("{\"runs\": [\n");
-    bool first = true;
-    for (size_t size : {size_t(1) << 20, size_t(8) << 20, size_t(32) << 20, size_t(64) << 20}) {
-        if (size > largest || size > source.size())
-            continue;
+    std::vector<std::string> expected;
+    std::vector<Subject> subjects;
+    std::vector<size_t> sizes;
+    for (size_t size : {size_t(1) << 20, size_t(8) << 20, size_t(32) << 20, size_t(64) << 20})
+        if (size <= largest && size <= source.size())
+            sizes.push_back(size);
+    expected.reserve(sizes.size());
+    for (size_t size : sizes) {
         // Cut at a line end, so that no character is split.
         const size_t cut = source.rfind("\r\n", size);
         const std::string text = source.substr(0, cut == std::string::npos ? size : cut + 2);
-        const std::string expected = converted(text);
+        expected.push_back(converted(text));
         const double copy = copyMs(text.size());
         for (const Path& path : paths) {
-            hostdriver::SessionOptions options;
-            options.exe = path.exe;
-            Measured best;
-            hostdriver::HostState bestState;
-            bool correct = true;
-            int lost = 0;
-            Bare bares[] = {{"bare", hostdriver::windowsPath(QW_BARE_EXE), {}, {}},
-                            {"bare_user32", hostdriver::windowsPath(QW_BARE_USER32_EXE), {}, {}},
-                            {"bare_display", hostdriver::windowsPath(QW_BARE_DISPLAY_EXE), {}, {}}};
-            // The tool's own work of each run, against the start with user32
-            // measured right after it: paired, so that a busy moment of the
-            // machine falls on both.
-            std::vector<double> own;
-            for (int k = 0; k < runs; ++k) {
-                hostdriver::Scenario sc;
-                sc.text = text;
-                sc.exchange = hostdriver::Exchange::Honest;
-                sc.replaceSelMax = path.replaceSelMax;
-                sc.pane[0] = {100, 100, 0};
-                sc.logHidden = true;  // Wine's own WM_GETTEXT is host time too
-                sc.logText = false;
-                sc.lifetimeMs = 600000;
-                hostdriver::Session host(sc, options);
-                if (!host.ready()) {
-                    std::fprintf(stderr, "tool_bench: %s\n", host.error().c_str());
-                    return 1;
-                }
-                const std::string copyPath = host.installedPath(tool);
-                if (GetFileAttributesA(copyPath.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                    !CopyFileA(tool.c_str(), copyPath.c_str(), FALSE)) {
-                    std::fprintf(stderr, "tool_bench: cannot copy the tool\n");
-                    return 1;
-                }
-                const std::string folder = copyPath.substr(0, copyPath.rfind('\\'));
-                const Measured m = runOnce(copyPath, "quenwick.exe /d", folder);
-                const hostdriver::HostState st = host.finish();
-                lost += st.lostMessages;
-                const bool right = m.ok && m.exitCode == 0 && st.valid && st.text == expected;
-                if (!right)
-                    std::fprintf(stderr, "tool_bench: %s, %zu bytes: %s, exit code %lu, %s, %zu bytes of %zu\n",
-                                 path.name, text.size(), m.ok ? "ended" : "did not end", m.exitCode,
-                                 st.valid ? "state read" : "no state", st.text.size(), expected.size());
-                correct = correct && right;
-                if (m.ok && (!best.ok || m.ms < best.ms)) {
-                    best = m;
-                    bestState = st;
-                }
-                for (Bare& bare : bares) {
-                    const Measured b = runOnce(bare.exe, "bare_start.exe", "");
-                    bare.ms.push_back(b.ms);
-                    if (b.ok && (!bare.best.ok || b.ms < bare.best.ms))
-                        bare.best = b;
-                }
-                own.push_back(m.ms - double(st.handlerUs + st.paintUs) / 1000.0 - bares[1].ms.back());
-            }
-            const Measured& b = bares[0].best;
-            const Measured& u = bares[1].best;
-            const Measured& d = bares[2].best;
-            const double handlerMs = double(bestState.handlerUs) / 1000.0;
-            const double paintMs = double(bestState.paintUs) / 1000.0;
-            size_t lengthQueries = 0;
-            for (const hostdriver::LogEntry& e : bestState.log)
-                lengthQueries += e.msg == WM_GETTEXTLENGTH && e.window.rfind("pane", 0) == 0 ? 1 : 0;
-            std::string phases;
-            for (const Phase& p : phasesOf(bestState, best.startUs, best.endUs))
-                phases += std::string(phases.empty() ? "" : ", ") + "{\"name\": \"" + p.name +
-                          "\", \"ms\": " + std::to_string(double(p.us) / 1000.0) +
-                          ", \"host_ms\": " + std::to_string(double(p.hostUs) / 1000.0) + "}";
-            std::printf("%s {\"bytes\": %zu, \"path\": \"%s\", \"runs\": %d, \"run_ms\": %.2f, "
-                        "\"bare_ms\": %.2f, \"bare_user32_ms\": %.2f, \"bare_display_ms\": %.2f, "
-                        "\"own_min_ms\": %.2f, \"own_median_ms\": %.2f, \"copy_ms\": %.3f, "
-                        "\"peak_kib\": %zu, \"bare_peak_kib\": %zu, \"bare_user32_peak_kib\": %zu, "
-                        "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, \"lost_messages\": %d, "
-                        "\"length_queries\": %zu, \"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, "
-                        "\"phases\": [%s]}",
-                        first ? "" : ",\n", text.size(), path.name, runs, best.ms, b.ms, u.ms, d.ms,
-                        own.empty() ? 0.0 : *std::min_element(own.begin(), own.end()), median(own), copy,
-                        kib(best.peakWorkingSet), kib(b.peakWorkingSet), kib(u.peakWorkingSet),
-                        kib(best.peakPrivate), kib(b.peakPrivate), correct ? "true" : "false", lost,
-                        lengthQueries, handlerMs, int(bestState.paints), paintMs, phases.c_str());
-            std::fflush(stdout);
-            first = false;
+            Subject s;
+            s.size = size;
+            s.path = &path;
+            s.text = text;
+            s.expected = &expected.back();
+            s.copyMs = copy;
+            subjects.push_back(std::move(s));
         }
     }
+    // Round after round over every size and path, so that a busy stretch
+    // of the machine falls on all of them rather than on one.
+    for (int k = 0; k < runs; ++k)
+        for (Subject& s : subjects)
+            if (!runSubject(s, tool))
+                return 1;
+
+    std::printf("{\"runs\": [\n");
+    for (size_t i = 0; i < subjects.size(); ++i)
+        print(subjects[i], runs, i == 0);
     std::printf("\n]}\n");
     return 0;
 }
