@@ -188,13 +188,29 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     return m;
 }
 
-std::string converted(const std::string& text)
+// FNV-1a over the bytes: the runs' texts are checked against the expected
+// conversion by this and their length, so that no size keeps a second copy
+// of its text (the whole bench lives in a 32-bit process).
+uint64_t digest(const char* bytes, size_t n)
 {
-    std::vector<unsigned char> out(convertChunkBound(text.size()));
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3ull;
+    return h;
+}
+
+struct Expected {
+    size_t length;
+    uint64_t digest;
+};
+
+Expected converted(const std::string& source, size_t n)
+{
+    std::vector<unsigned char> out(convertChunkBound(n));
     ConvertState state;
-    const size_t n = convertChunk(state, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                  out.data(), false, true);
-    return std::string(reinterpret_cast<char*>(out.data()), n);
+    const size_t written =
+        convertChunk(state, reinterpret_cast<const unsigned char*>(source.data()), n, out.data(), false, true);
+    return {written, digest(reinterpret_cast<const char*>(out.data()), written)};
 }
 
 size_t kib(SIZE_T bytes)
@@ -248,8 +264,9 @@ double median(std::vector<double> values)
 struct Subject {
     size_t size;
     const Path* path;
-    std::string text;
-    const std::string* expected;
+    const std::string* source;
+    size_t length;  // the text: the source's first bytes
+    Expected expected;
     double copyMs;
     Measured best;
     hostdriver::HostState bestState;
@@ -271,7 +288,7 @@ bool runSubject(Subject& s, const std::string& tool)
     hostdriver::SessionOptions options;
     options.exe = s.path->exe;
     hostdriver::Scenario sc;
-    sc.text = s.text;
+    sc.text = s.source->substr(0, s.length);
     sc.exchange = hostdriver::Exchange::Honest;
     sc.replaceSelMax = s.path->replaceSelMax;
     sc.pane[0] = {100, 100, 0};
@@ -291,17 +308,22 @@ bool runSubject(Subject& s, const std::string& tool)
     }
     const std::string folder = copyPath.substr(0, copyPath.rfind('\\'));
     const Measured m = runOnce(copyPath, "quenwick.exe /d", folder);
-    const hostdriver::HostState st = host.finish();
+    hostdriver::HostState st = host.finish();
     s.lost += st.lostMessages;
-    const bool right = m.ok && m.exitCode == 0 && st.valid && st.text == *s.expected;
+    const bool right = m.ok && m.exitCode == 0 && st.valid && st.text.size() == s.expected.length &&
+                       digest(st.text.data(), st.text.size()) == s.expected.digest;
     if (!right)
         std::fprintf(stderr, "tool_bench: %s, %zu bytes: %s, exit code %lu, %s, %zu bytes of %zu\n", s.path->name,
-                     s.text.size(), m.ok ? "ended" : "did not end", m.exitCode, st.valid ? "state read" : "no state",
-                     st.text.size(), s.expected->size());
+                     s.length, m.ok ? "ended" : "did not end", m.exitCode, st.valid ? "state read" : "no state",
+                     st.text.size(), s.expected.length);
     s.correct = s.correct && right;
+    const double own = m.ms - double(st.handlerUs + st.paintUs) / 1000.0;
     if (m.ok && (!s.best.ok || m.ms < s.best.ms)) {
         s.best = m;
-        s.bestState = st;
+        // Only the log and the counters are kept: the texts of every size
+        // and path would not fit a 32-bit process together.
+        st.text = std::string();
+        s.bestState = std::move(st);
     }
     for (Bare& bare : s.bares) {
         const Measured b = runOnce(bare.exe, "bare_start.exe", "");
@@ -309,7 +331,7 @@ bool runSubject(Subject& s, const std::string& tool)
         if (b.ok && (!bare.best.ok || b.ms < bare.best.ms))
             bare.best = b;
     }
-    s.own.push_back(m.ms - double(st.handlerUs + st.paintUs) / 1000.0 - s.bares[1].ms.back());
+    s.own.push_back(own - s.bares[1].ms.back());
     return true;
 }
 
@@ -334,7 +356,7 @@ void print(const Subject& s, int runs, bool first)
                 "\"private_kib\": %zu, \"bare_private_kib\": %zu, \"correct\": %s, \"lost_messages\": %d, "
                 "\"length_queries\": %zu, \"handler_ms\": %.2f, \"paints\": %d, \"paint_ms\": %.2f, "
                 "\"phases\": [%s]}",
-                first ? "" : ",\n", s.text.size(), s.path->name, runs, s.best.ms, b.ms, u.ms, d.ms,
+                first ? "" : ",\n", s.length, s.path->name, runs, s.best.ms, b.ms, u.ms, d.ms,
                 s.own.empty() ? 0.0 : *std::min_element(s.own.begin(), s.own.end()), median(s.own), s.copyMs,
                 kib(s.best.peakWorkingSet), kib(b.peakWorkingSet), kib(u.peakWorkingSet), kib(s.best.peakPrivate),
                 kib(b.peakPrivate), s.correct ? "true" : "false", s.lost, lengthQueries,
@@ -359,25 +381,24 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::vector<std::string> expected;
     std::vector<Subject> subjects;
     std::vector<size_t> sizes;
     for (size_t size : {size_t(1) << 20, size_t(8) << 20, size_t(32) << 20, size_t(64) << 20})
         if (size <= largest && size <= source.size())
             sizes.push_back(size);
-    expected.reserve(sizes.size());
     for (size_t size : sizes) {
         // Cut at a line end, so that no character is split.
         const size_t cut = source.rfind("\r\n", size);
-        const std::string text = source.substr(0, cut == std::string::npos ? size : cut + 2);
-        expected.push_back(converted(text));
-        const double copy = copyMs(text.size());
+        const size_t length = cut == std::string::npos ? size : cut + 2;
+        const Expected expected = converted(source, length);
+        const double copy = copyMs(length);
         for (const Path& path : paths) {
             Subject s;
             s.size = size;
             s.path = &path;
-            s.text = text;
-            s.expected = &expected.back();
+            s.source = &source;
+            s.length = length;
+            s.expected = expected;
             s.copyMs = copy;
             subjects.push_back(std::move(s));
         }
