@@ -283,7 +283,8 @@ def wine_chart(tool, exe):
     for r in (tool or {}).get("runs", []):
         if round(r["bytes"] / MIB) == 8:
             work = max(r["run_ms"] - r["bare_user32_ms"], 1e-3) / 1000
-            bars.append((f"tool {r['path'].split(',')[0]} 8 MiB (Wine)", mbps(r["bytes"] / work),
+            path = r["path"].replace(", 32760 bytes per EM_REPLACESEL", " 32760")
+            bars.append((f"tool {path} 8 MiB (Wine)", mbps(r["bytes"] / work),
                          mbps(r["bytes"] / (r["copy_ms"] / 1000))))
     return bars
 
@@ -319,8 +320,9 @@ set xtics rotate by -35
 set ylabel 'MB/s'
 set logscale y
 set grid ytics
-set bmargin 9
-set rmargin 8
+set bmargin 10
+set rmargin 14
+set key left top
 plot '{dat}' using 2:xtic(1) title 'Quenwick', '' using 3 title 'baseline'
 unset logscale y
 set title 'quenwick.exe under Wine: the whole run (s) by size of the text, on each path'
