@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Handles_win32.h"
 #include "filter/FileNames.h"
-#include "filter/Handles_win32.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "cmdline/ArgList_win32.h"
 
 namespace {
@@ -46,15 +47,15 @@ ProbeResult runProbe(const std::string& commandLine)
     line.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
+    PROCESS_INFORMATION started = {};
     if (!CreateProcessA(probe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &started))
         return result;
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    StartedProcess probeRun;
+    probeRun.reset(started);
+    if (WaitForSingleObject(probeRun.process.get(), 30000) != WAIT_OBJECT_0)
+        TerminateProcess(probeRun.process.get(), 1);
+    GetExitCodeProcess(probeRun.process.get(), &result.exitCode);
     result.ran = true;
 
     std::ifstream in(out, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
@@ -51,30 +52,19 @@ std::string blockName(HWND main)
 
 // A block created the way the tool creates it: the text's size plus the slack.
 struct Block {
-    HANDLE mapping = nullptr;
-    char* view = nullptr;
-    DWORD lastError = 0;
+    const MappingHandle mapping;
+    const DWORD lastError;
+    const MappedView mapped;
+    char* const view;
     Block(HWND main, size_t n)
+        : mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                     DWORD(n + hostprotocol::blockSlack), blockName(main).c_str())),
+          lastError(GetLastError()),
+          mapped(mapping, FILE_MAP_WRITE),
+          view(mapped.bytes())
     {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(n + hostprotocol::blockSlack),
-                                     blockName(main).c_str());
-        lastError = GetLastError();
-        if (mapping)
-            view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     }
-    ~Block()
-    {
-        if (view)
-            UnmapViewOfFile(view);
-        if (mapping)
-            CloseHandle(mapping);
-    }
-    size_t size() const
-    {
-        MEMORY_BASIC_INFORMATION info{};
-        VirtualQuery(view, &info, sizeof info);
-        return info.RegionSize;
-    }
+    size_t size() const { return mapped.size(); }
 };
 
 Scenario withText(const std::string& text, int32_t anchor = 0, int32_t caret = 0)
@@ -698,14 +688,13 @@ TEST(Versions, TheSimulatorsProcessLeadsToItsOwnCopy)
     ASSERT_TRUE(host.ready()) << host.error();
     DWORD pid = 0;
     GetWindowThreadProcessId(host.mainWindow(), &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    ASSERT_NE(process, nullptr);
+    const ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    ASSERT_TRUE(process.valid());
     HMODULE module = nullptr;
     DWORD needed = 0;
     char path[MAX_PATH] = {};
-    ASSERT_TRUE(EnumProcessModules(process, &module, sizeof module, &needed));
-    ASSERT_NE(GetModuleFileNameExA(process, module, path, sizeof path), 0u);
-    CloseHandle(process);
+    ASSERT_TRUE(EnumProcessModules(process.get(), &module, sizeof module, &needed));
+    ASSERT_NE(GetModuleFileNameExA(process.get(), module, path, sizeof path), 0u);
     EXPECT_EQ(lstrcmpiA(path, host.hostExePath().c_str()), 0) << path;
     EXPECT_EQ(fileVersions(path), std::vector<std::string>{"041104b0=0.72.0.6"});
 }
