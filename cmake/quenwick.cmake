@@ -32,7 +32,7 @@ set(QUENWICK_TOOL_FLAGS ${QUENWICK_TOOL_ARCH}
   -finput-charset=UTF-8 -fexec-charset=CP932)
 
 # A library of tool code: warnings on, and in the win32 build the flags above.
-function(quenwick_library name)
+function(quenwick_tool_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${QUENWICK_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -23,7 +23,7 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
         return false;
     if (put && !*text)
         return false;
-    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(0) : textLength();
+    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(host::PaneRole::active) : textLength();
     // A negative length from the pane sizes no block; anything else leaves
     // room for the slack without wrapping.
     if (measured < 0)

@@ -150,7 +150,7 @@ void registerClass(HINSTANCE instance, const char* name, WNDPROC proc, HBRUSH ba
 }  // namespace
 
 Simulator::Simulator()
-    : info{{hostprotocol::editInfoClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
+    : info{{hostprotocol::editedFileNameClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
            {hostprotocol::iniFilePathClass, nullptr, ""}}
 {
     log.counted = [this](int32_t count) {
@@ -233,7 +233,7 @@ bool createHostWindows(Simulator& sim)
         sim.squatMapping.reset(
             CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sc.squatMappingSize, name.c_str()));
     }
-    const InfoWindow* infos[3] = {&sc.tedit, &sc.exeName, &sc.iniFilePath};
+    const InfoWindow* infos[3] = {&sc.editedFileName, &sc.exeName, &sc.iniFilePath};
     for (int i = 0; i < 3; ++i) {
         if (!infos[i]->present)
             continue;

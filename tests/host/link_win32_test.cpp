@@ -11,7 +11,7 @@ bool allZero(const HostLink& link)
     return link.heap == nullptr && link.mainWindow == nullptr && link.version == 0 &&
            link.activePane == nullptr && link.otherPane == nullptr &&
            link.firstPane == nullptr && link.secondPane == nullptr &&
-           link.hiddenEditText == nullptr && link.hostExePath == nullptr &&
+           link.editedFileName == nullptr && link.hostExePath == nullptr &&
            link.hostIniPath == nullptr && link.activeView.topLine == 0 &&
            link.activeView.caretLine == 0 && link.activeView.selStart == 0 &&
            link.activeView.selLength == 0 && link.otherView.topLine == 0 &&
@@ -29,8 +29,8 @@ TEST(HostLink, FieldsInRecordOrder)
     EXPECT_LT(offsetof(HostLink, activePane), offsetof(HostLink, otherPane));
     EXPECT_LT(offsetof(HostLink, otherPane), offsetof(HostLink, firstPane));
     EXPECT_LT(offsetof(HostLink, firstPane), offsetof(HostLink, secondPane));
-    EXPECT_LT(offsetof(HostLink, secondPane), offsetof(HostLink, hiddenEditText));
-    EXPECT_LT(offsetof(HostLink, hiddenEditText), offsetof(HostLink, hostExePath));
+    EXPECT_LT(offsetof(HostLink, secondPane), offsetof(HostLink, editedFileName));
+    EXPECT_LT(offsetof(HostLink, editedFileName), offsetof(HostLink, hostExePath));
     EXPECT_LT(offsetof(HostLink, hostExePath), offsetof(HostLink, hostIniPath));
     EXPECT_LT(offsetof(HostLink, hostIniPath), offsetof(HostLink, activeView));
     EXPECT_LT(offsetof(HostLink, activeView), offsetof(HostLink, otherView));

@@ -569,7 +569,7 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
 TEST(Windows, InformationWindowsExistAsTheScenarioSays)
 {
     Scenario sc = withText("x");
-    sc.tedit = {true, "hidden \x95\x5C"};
+    sc.editedFileName = {true, "hidden \x95\x5C"};
     sc.exeName = {true, "C:\\\x95\x5C\\TeraPad.exe"};
     Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
@@ -578,7 +578,7 @@ TEST(Windows, InformationWindowsExistAsTheScenarioSays)
         bool present;
         std::string text;
     } rows[] = {
-        {hostprotocol::editInfoClass, true, sc.tedit.text},
+        {hostprotocol::editedFileNameClass, true, sc.editedFileName.text},
         {hostprotocol::exeNameClass, true, sc.exeName.text},
         {hostprotocol::iniFilePathClass, false, ""},
     };
