@@ -187,7 +187,7 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1], std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string tool = hostdriver::toolExe();
-    const std::string bare = hostdriver::windowsPath(QW_BARE_EXE);
+    const std::string bare = hostdriver::windowsPath(QUENWICK_BARE_EXE);
     if (source.empty() || tool.empty()) {
         std::fprintf(stderr, "tool_bench: no text or no tool\n");
         return 2;

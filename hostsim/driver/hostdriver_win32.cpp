@@ -113,7 +113,7 @@ std::string windowsPath(const std::string& unixPath)
     return path;
 }
 
-std::string buildDir() { return windowsPath(QW_BUILD_DIR); }
+std::string buildDir() { return windowsPath(QUENWICK_BUILD_DIR); }
 
 std::string simulatorExe(SimulatorExe exe)
 {
@@ -124,7 +124,7 @@ std::string simulatorExe(SimulatorExe exe)
     case SimulatorExe::V0_72_0_6: name = "hostsim-0.72.0.6.exe"; break;
     case SimulatorExe::NoVersion: name = "hostsim-nover.exe"; break;
     }
-    return join(windowsPath(QW_HOSTSIM_DIR), name);
+    return join(windowsPath(QUENWICK_HOSTSIM_DIR), name);
 }
 
 std::string versionFile(VersionFile file)
@@ -137,12 +137,12 @@ std::string versionFile(VersionFile file)
     case VersionFile::V0_73_0_1: name = "version-0.73.0.1.exe"; break;
     case VersionFile::V0_73_0_1_En: name = "version-0.73.0.1-en.exe"; break;
     }
-    return join(windowsPath(QW_HOSTSIM_DIR), name);
+    return join(windowsPath(QUENWICK_HOSTSIM_DIR), name);
 }
 
 std::string toolExe()
 {
-    std::string path = QW_TOOL_EXE;
+    std::string path = QUENWICK_TOOL_EXE;
     return path.empty() ? path : windowsPath(path);
 }
 

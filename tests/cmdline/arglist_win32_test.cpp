@@ -42,7 +42,7 @@ ProbeResult runProbe(const std::string& commandLine)
     const std::string probe = besideThisProgram("arglist_probe.exe");
     const std::string out = besideThisProgram("arglist_probe.out");
     DeleteFileA(out.c_str());
-    SetEnvironmentVariableA("QUENWICK_ARGLIST_OUT", out.c_str());
+    SetEnvironmentVariableA("QW_ARGLIST_OUT", out.c_str());
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};
