@@ -52,7 +52,7 @@ fuzz: $(B)/fuzz/CMakeCache.txt $(B)/win32/CMakeCache.txt
 	@cmake --build $(B)/fuzz -j $(JOBS) --target fuzzers
 	@cmake --build $(B)/win32 -j $(JOBS)
 	@scripts/fuzz-long $(B)/fuzz
-	@JOBS=$(JOBS) QW_SOAK_COUNT=$(SOAK_COUNT) QW_SOAK_MAX_BYTES=3145728 scripts/win32-test $(B)/win32 -R '^soak_test$$' --output-on-failure
+	@JOBS=$(JOBS) QW_SOAK_COUNT=$(SOAK_COUNT) QW_SOAK_MAX_BYTES=3145728 scripts/win32-test $(B)/win32 -R '^soak_win32_test$$' --output-on-failure
 
 bench:
 	@scripts/bench
