@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "host/TransferRules.h"
 
 // The host's version packed as major<<24 | minor<<16 | build<<8 | revision;
@@ -100,3 +102,24 @@ private:
     }
     PaneView viewOf(host::PaneRole role);
 };
+
+// The record as documented: its fields in this order, a view four 32-bit
+// values.
+namespace hostlink {
+constexpr size_t fieldOrder[] = {
+    offsetof(HostLink, heap),           offsetof(HostLink, mainWindow),  offsetof(HostLink, version),
+    offsetof(HostLink, activePane),     offsetof(HostLink, otherPane),   offsetof(HostLink, firstPane),
+    offsetof(HostLink, secondPane),     offsetof(HostLink, editedFileName), offsetof(HostLink, hostExePath),
+    offsetof(HostLink, hostIniPath),    offsetof(HostLink, activeView),  offsetof(HostLink, otherView),
+    offsetof(HostLink, captureIncomplete),
+};
+constexpr bool inFieldOrder()
+{
+    for (size_t i = 1; i < sizeof fieldOrder / sizeof fieldOrder[0]; ++i)
+        if (fieldOrder[i - 1] >= fieldOrder[i])
+            return false;
+    return fieldOrder[0] == 0;
+}
+}  // namespace hostlink
+static_assert(hostlink::inFieldOrder(), "HostLink keeps the record's field order");
+static_assert(sizeof(PaneView) == 4 * sizeof(LONG), "a PaneView is four 32-bit values");

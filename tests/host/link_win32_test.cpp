@@ -19,25 +19,6 @@ bool allZero(const HostLink& link)
            link.otherView.selLength == 0 && link.captureIncomplete == 0;
 }
 
-TEST(HostLink, FieldsInRecordOrder)
-{
-    // Other parts reach the fields directly; the layout is the record's.
-    EXPECT_EQ(offsetof(HostLink, heap), 0u);
-    EXPECT_LT(offsetof(HostLink, heap), offsetof(HostLink, mainWindow));
-    EXPECT_LT(offsetof(HostLink, mainWindow), offsetof(HostLink, version));
-    EXPECT_LT(offsetof(HostLink, version), offsetof(HostLink, activePane));
-    EXPECT_LT(offsetof(HostLink, activePane), offsetof(HostLink, otherPane));
-    EXPECT_LT(offsetof(HostLink, otherPane), offsetof(HostLink, firstPane));
-    EXPECT_LT(offsetof(HostLink, firstPane), offsetof(HostLink, secondPane));
-    EXPECT_LT(offsetof(HostLink, secondPane), offsetof(HostLink, editedFileName));
-    EXPECT_LT(offsetof(HostLink, editedFileName), offsetof(HostLink, hostExePath));
-    EXPECT_LT(offsetof(HostLink, hostExePath), offsetof(HostLink, hostIniPath));
-    EXPECT_LT(offsetof(HostLink, hostIniPath), offsetof(HostLink, activeView));
-    EXPECT_LT(offsetof(HostLink, activeView), offsetof(HostLink, otherView));
-    EXPECT_LT(offsetof(HostLink, otherView), offsetof(HostLink, captureIncomplete));
-    EXPECT_EQ(sizeof(PaneView), 16u);
-}
-
 TEST(HostLink, DetachedRecordHasAHeapAndNoHost)
 {
     HostLink link(detached);
