@@ -522,26 +522,26 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
             EXPECT_EQ(host.finish().text, "0123456789");
         }
     }
-    {  // More bytes than the text.
-        Scenario sc = withText("0123456789");
-        sc.exchange = Exchange::Overwrite;
-        sc.exchangeExtra = 2;
-        Session host(sc);
-        ASSERT_TRUE(host.ready()) << host.error();
-        Block block(host.mainWindow(), 10);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
-        EXPECT_EQ(std::string(block.view, 12), "0123456789##");
-    }
-    {  // Fewer bytes than the text, and its NUL after them.
-        Scenario sc = withText("0123456789");
-        sc.exchange = Exchange::ShortGet;
-        sc.exchangeExtra = 3;
-        Session host(sc);
-        ASSERT_TRUE(host.ready()) << host.error();
-        Block block(host.mainWindow(), 10);
-        std::memset(block.view, 'x', 10);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
-        EXPECT_EQ(std::string(block.view, 10), std::string("0123456\0xx", 10));
+    {  // More bytes than the text, or fewer and the NUL after them.
+        const struct {
+            Exchange mode;
+            int32_t extra;
+            std::string block;  // its first bytes afterwards, from "xxx..."
+        } gets[] = {
+            {Exchange::Overwrite, 2, "0123456789##"},
+            {Exchange::ShortGet, 3, std::string("0123456\0xx", 10)},
+        };
+        for (const auto& get : gets) {
+            Scenario sc = withText("0123456789");
+            sc.exchange = get.mode;
+            sc.exchangeExtra = get.extra;
+            Session host(sc);
+            ASSERT_TRUE(host.ready()) << host.error();
+            Block block(host.mainWindow(), 10);
+            std::memset(block.view, 'x', get.block.size());
+            EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
+            EXPECT_EQ(std::string(block.view, get.block.size()), get.block);
+        }
     }
     {  // No block: the host answers 0.
         Scenario sc = withText("0123456789");
