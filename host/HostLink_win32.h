@@ -107,10 +107,18 @@ private:
 // values.
 namespace hostlink {
 constexpr size_t fieldOrder[] = {
-    offsetof(HostLink, heap),           offsetof(HostLink, mainWindow),  offsetof(HostLink, version),
-    offsetof(HostLink, activePane),     offsetof(HostLink, otherPane),   offsetof(HostLink, firstPane),
-    offsetof(HostLink, secondPane),     offsetof(HostLink, editedFileName), offsetof(HostLink, hostExePath),
-    offsetof(HostLink, hostIniPath),    offsetof(HostLink, activeView),  offsetof(HostLink, otherView),
+    offsetof(HostLink, heap),
+    offsetof(HostLink, mainWindow),
+    offsetof(HostLink, version),
+    offsetof(HostLink, activePane),
+    offsetof(HostLink, otherPane),
+    offsetof(HostLink, firstPane),
+    offsetof(HostLink, secondPane),
+    offsetof(HostLink, editedFileName),
+    offsetof(HostLink, hostExePath),
+    offsetof(HostLink, hostIniPath),
+    offsetof(HostLink, activeView),
+    offsetof(HostLink, otherView),
     offsetof(HostLink, captureIncomplete),
 };
 constexpr bool inFieldOrder()
