@@ -80,7 +80,7 @@ bool ToolRun::writeBack(char* text)
     if (selectionMode)
         return link.replaceSelection(text);
     const bool written = link.replaceWholeText(text);
-    link.setCaret(0, 0);
+    link.setCaret(0, host::PaneRole::active);
     return written;
 }
 

@@ -48,14 +48,14 @@ using Copy = void* (*)(void*, const void*, size_t);
 using Fill = void* (*)(void*, int, size_t);
 
 // One routine in three builds: the C runtime's, the exe's, the exe's without SSE2.
-void measureCopies(const char* name, Copy crt, Copy tool, Copy word, unsigned char* to,
+void measureCopies(const char* name, Copy crt, Copy tool, Copy nosse2, unsigned char* to,
                    const unsigned char* from, bool& first)
 {
     double s[3];
-    const Copy copies[3] = {crt, tool, word};
+    const Copy copies[3] = {crt, tool, nosse2};
     for (int k = 0; k < 3; ++k)
         s[k] = bestSeconds([&] { copies[k](to, from, kBytes); });
-    std::printf("%s    {\"routine\": \"%s\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"word_s\": %.6f}",
+    std::printf("%s    {\"routine\": \"%s\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"nosse2_s\": %.6f}",
                 first ? "" : ",\n", name, s[0], s[1], s[2]);
     first = false;
 }
@@ -87,17 +87,17 @@ int main(int argc, char** argv)
     std::printf("{\"bytes\": %zu, \"sse2\": %s,\n \"copies\": [\n", kBytes,
                 convertKernelAvailable(ConvertKernel::sse2) ? "true" : "false");
     bool first = true;
-    measureCopies("memcpy", std::memcpy, tool_memcpy, word_memcpy, out.data(), block.data(), first);
+    measureCopies("memcpy", std::memcpy, tool_memcpy, nosse2_memcpy, out.data(), block.data(), first);
     // A move 4 KiB up and 4 KiB down inside one buffer.
-    measureCopies("memmove up", std::memmove, tool_memmove, word_memmove, block.data() + 4096,
+    measureCopies("memmove up", std::memmove, tool_memmove, nosse2_memmove, block.data() + 4096,
                   block.data(), first);
-    measureCopies("memmove down", std::memmove, tool_memmove, word_memmove, block.data(),
+    measureCopies("memmove down", std::memmove, tool_memmove, nosse2_memmove, block.data(),
                   block.data() + 4096, first);
     double fill[3];
-    const Fill fills[3] = {std::memset, tool_memset, word_memset};
+    const Fill fills[3] = {std::memset, tool_memset, nosse2_memset};
     for (int k = 0; k < 3; ++k)
         fill[k] = bestSeconds([&] { fills[k](out.data(), 0x5C, kBytes); });
-    std::printf(",\n    {\"routine\": \"memset\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"word_s\": %.6f}",
+    std::printf(",\n    {\"routine\": \"memset\", \"crt_s\": %.6f, \"tool_s\": %.6f, \"nosse2_s\": %.6f}",
                 fill[0], fill[1], fill[2]);
     std::printf("\n ],\n \"kernels\": [\n");
     first = true;

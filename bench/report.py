@@ -203,8 +203,8 @@ def exe_table(exe):
     for r in exe["copies"]:
         ratio = r["crt_s"] / r["tool_s"]
         lines.append(f"| {r['routine']} | {mbps(n / r['crt_s']):.0f} | {mbps(n / r['tool_s']):.0f} | {ratio:.2f} | "
-                     f"{EXE_COPY_GOAL} | {verdict(ratio >= EXE_COPY_GOAL)} | {mbps(n / r['word_s']):.0f} | "
-                     f"{r['crt_s'] / r['word_s']:.2f} |")
+                     f"{EXE_COPY_GOAL} | {verdict(ratio >= EXE_COPY_GOAL)} | {mbps(n / r['nosse2_s']):.0f} | "
+                     f"{r['crt_s'] / r['nosse2_s']:.2f} |")
     return lines
 
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "convert/BackslashEscape.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
@@ -115,12 +116,14 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     commandLine.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
+    PROCESS_INFORMATION started{};
     m.startUs = nowUs();
     const double start = nowMs();
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &child))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return m;
+    StartedProcess child;
+    child.reset(started);
     // Wine answers the memory counters of a process only while it runs, so
     // they are sampled every millisecond; the peaks are kept by the system,
     // so the last sample misses at most the last millisecond.
@@ -128,20 +131,18 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     while (waited == WAIT_TIMEOUT && nowMs() - start < 120000) {
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;
-        if (GetProcessMemoryInfo(child.hProcess, &counters, sizeof counters) &&
+        if (GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) &&
             counters.PeakWorkingSetSize > 0) {
             m.peakWorkingSet = std::max(m.peakWorkingSet, counters.PeakWorkingSetSize);
             m.peakPrivate = std::max(m.peakPrivate, counters.PeakPagefileUsage);
         }
-        waited = WaitForSingleObject(child.hProcess, 1);
+        waited = WaitForSingleObject(child.process.get(), 1);
     }
     m.endUs = nowUs();
     m.ms = nowMs() - start;
     if (waited != WAIT_OBJECT_0)
-        TerminateProcess(child.hProcess, 0xDEAD);
-    GetExitCodeProcess(child.hProcess, &m.exitCode);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+        TerminateProcess(child.process.get(), 0xDEAD);
+    GetExitCodeProcess(child.process.get(), &m.exitCode);
     m.ok = waited == WAIT_OBJECT_0;
     return m;
 }
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
     std::ifstream in(argv[1], std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string tool = hostdriver::toolExe();
-    const std::string bare = hostdriver::windowsPath(QW_BARE_EXE);
+    const std::string bare = hostdriver::windowsPath(QUENWICK_BARE_EXE);
     if (source.empty() || tool.empty()) {
         std::fprintf(stderr, "tool_bench: no text or no tool\n");
         return 2;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "filter/Handles_win32.h"
+#include "base/Handles_win32.h"
 #include "filter/System.h"
 
 namespace {

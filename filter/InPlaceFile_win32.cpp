@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
+#include "base/Handles_win32.h"
 #include "filter/ByteStreams_win32.h"
 #include "filter/FileNames.h"
-#include "filter/Handles_win32.h"
 #include "filter/RemovalOnInterrupt_win32.h"
 
 namespace {

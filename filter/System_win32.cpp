@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/Handles_win32.h"
 #include "filter/FileNames.h"
-#include "filter/Handles_win32.h"
 #include "filter/RemovalOnInterrupt_win32.h"
 
 namespace {

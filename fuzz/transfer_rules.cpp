@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[0];
     const bool twoPanes = flags & 1;
     const int job = (flags >> 1) & 3;
-    const panemodel::Exchange exchanges[] = {panemodel::Exchange::off, panemodel::Exchange::honest,
-                                             panemodel::Exchange::shortGet, panemodel::Exchange::shortPut};
+    const panemodel::Exchange exchanges[] = {panemodel::Exchange::Off, panemodel::Exchange::Honest,
+                                             panemodel::Exchange::ShortGet, panemodel::Exchange::ShortPut};
     // Most texts are short, so the runs stay fast; one input in sixteen is
     // of the long kind, around the largest piece, on either side of it.
     const size_t length = (data[1] & 0xF0) == 0xF0 ? host::maxPiece - 128 + data[2] : data[2];
@@ -137,17 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                  : data[3];
 
     Hostile h;
-    h.model.text = textOf(length, data[4]);
+    h.model.doc.reset(textOf(length, data[4]));
     h.model.exchange = exchanges[(flags >> 3) & 3];
+    h.model.exchangeExtra = 1;
     // Small pieces of a long text cost a copy of the text each; keep to a
     // few dozen pieces per run.
     const uint32_t fewest = uint32_t(length / 32 + 1);
     const uint32_t cap = uint32_t((data[5] & 0x7F) + 1) * 16;
     h.model.getTextMax = data[5] < 0x80 ? 0 : cap > fewest ? cap : fewest;
-    h.model.insertMax = data[6] < 0x80 ? 0 : uint32_t(data[6] & 0x7F) * 4096 + 1;
+    h.model.replaceSelMax = data[6] < 0x80 ? 0 : uint32_t(data[6] & 0x7F) * 4096 + 1;
     h.model.active = twoPanes ? 1 : 0;
     const int32_t at = int32_t(length * data[7] / 256), to = int32_t(length * data[8] / 256);
-    h.model.pane[h.model.active] = {at, to};
+    h.model.doc.pane[h.model.active] = {at, to};
     h.data = data + 10;
     h.size = size - 10;
     h.model.insertLimit = insertLimit;
@@ -155,17 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const host::PaneOps ops = {&h, exchange, selectionStart, selectionLength, textLength, getText,
                                selectRange, clear, undo, insert, allocate, shrink, release, insertLimit};
 
-    const std::string before = h.model.text;
-    const int32_t selStart = h.model.pane[h.model.active].start();
-    const int32_t selEnd = h.model.pane[h.model.active].end();
-    const bool limited = h.model.getTextMax || h.model.insertMax ||
-                         h.model.exchange == panemodel::Exchange::shortGet ||
-                         h.model.exchange == panemodel::Exchange::shortPut;
+    const std::string before = h.model.text();
+    const int32_t selStart = h.model.activeSelection().start();
+    const int32_t selEnd = h.model.activeSelection().end();
+    const bool limited = h.model.getTextMax || h.model.replaceSelMax ||
+                         h.model.exchange == panemodel::Exchange::ShortGet ||
+                         h.model.exchange == panemodel::Exchange::ShortPut;
     if (job < 2) {
         const char* got = job ? host::readSelection(ops) : host::readWholeText(ops);
         // Every deletion is undone, whatever was said about the text.
-        require(h.model.text == before);
-        require(h.model.undoStack.empty());
+        require(h.model.text() == before);
+        require(!h.model.doc.canUndo());
         if (got) {
             const uint32_t block = h.model.sizeOf(got);
             require(block != 0);
@@ -185,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             job == 3 ? before.substr(0, size_t(selStart)) + text + before.substr(size_t(selEnd)) : text;
         // With honest replies a write succeeds exactly when it is whole.
         if (!h.lied)
-            require(ok == (h.model.text == expected));
+            require(ok == (h.model.text() == expected));
         if (!h.lied && !limited)
             require(ok);
     }

@@ -1,7 +1,7 @@
 // The shared-memory exchange with hosts that offer it: one named block and
 // one private message move a whole text or a selection in one piece. The
 // block and its views are closed by their owners on every way out.
-#include "host/Handles_win32.h"
+#include "base/Handles_win32.h"
 #include "host/HostInterface.h"
 #include "host/HostLink_win32.h"
 
@@ -23,7 +23,7 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
         return false;
     if (put && !*text)
         return false;
-    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(0) : textLength();
+    const LONG measured = put ? lstrlenA(*text) : scope ? selectionLength(host::PaneRole::active) : textLength();
     // A negative length from the pane sizes no block; anything else leaves
     // room for the slack without wrapping.
     if (measured < 0)
@@ -35,7 +35,7 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
     SetLastError(ERROR_SUCCESS);
     const MappingHandle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                  n + host::blockSlack, name));
-    if (!block.opened())
+    if (!block.valid())
         return false;
     // Someone else's block of that name may be smaller than ours and is not
     // ours to fill: the text goes the message way instead.

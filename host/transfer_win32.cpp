@@ -17,11 +17,6 @@ HostLink& linkOf(void* context)
     return *static_cast<HostLink*>(context);
 }
 
-BYTE selectorOf(host::PaneRole pane)
-{
-    return pane == host::PaneRole::other ? 1 : 0;
-}
-
 bool exchange(void* context, bool put, char** text, std::uint32_t scope, std::uint32_t* length)
 {
     DWORD got = 0;
@@ -32,12 +27,12 @@ bool exchange(void* context, bool put, char** text, std::uint32_t scope, std::ui
 
 std::int32_t selectionStart(void* context)
 {
-    return linkOf(context).selectionStart(0);
+    return linkOf(context).selectionStart(host::PaneRole::active);
 }
 
 std::int32_t selectionLength(void* context)
 {
-    return linkOf(context).selectionLength(0);
+    return linkOf(context).selectionLength(host::PaneRole::active);
 }
 
 std::int32_t textLength(void* context)
@@ -60,17 +55,17 @@ void selectRange(void* context, host::PaneRole pane, std::int32_t from, std::int
 
 void clear(void* context)
 {
-    linkOf(context).clearSelection(1);
+    linkOf(context).clearSelection(host::PaneRole::other);
 }
 
 void undo(void* context)
 {
-    linkOf(context).undo(1);
+    linkOf(context).undo(host::PaneRole::other);
 }
 
 void insert(void* context, host::PaneRole pane, const char* text)
 {
-    linkOf(context).insertText(text, selectorOf(pane));
+    linkOf(context).insertText(text, pane);
 }
 
 char* allocate(void* context, std::uint32_t size)
@@ -97,61 +92,42 @@ host::PaneOps opsOf(HostLink& link)
 
 }  // namespace
 
-void HostLink::clearSelection(BYTE onOther)
+void HostLink::clearSelection(host::PaneRole role)
 {
-    send(pane(onOther), WM_CLEAR, 0, 0);
+    send(paneWindow(role), WM_CLEAR, 0, 0);
 }
 
-void HostLink::undo(BYTE onOther)
+void HostLink::undo(host::PaneRole role)
 {
-    send(pane(onOther), EM_UNDO, 0, 0);
+    send(paneWindow(role), EM_UNDO, 0, 0);
 }
 
-void HostLink::insertText(const char* text, BYTE onOther)
+void HostLink::insertText(const char* text, host::PaneRole role)
 {
-    send(pane(onOther), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+    send(paneWindow(role), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
 }
 
-LONG HostLink::currentLine(BYTE onOther)
+LONG HostLink::currentLine(host::PaneRole role)
 {
-    return static_cast<LONG>(send(pane(onOther), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    return static_cast<LONG>(send(paneWindow(role), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
 }
 
-void HostLink::selectLine(LONG line, BYTE onOther)
-{
-    if (line == -1) {
-        send(pane(onOther), EM_SETSEL, 0, -1);
-        return;
-    }
-    const LONG start = static_cast<LONG>(send(pane(onOther), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
-    if (start == -1) {
-        const LONG end = textLength();
-        send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(end), end);
-        return;
-    }
-    const LONG next = static_cast<LONG>(static_cast<DWORD>(line) + 1);
-    LONG end = static_cast<LONG>(send(pane(onOther), EM_LINEINDEX, static_cast<WPARAM>(next), 0));
-    if (end == -1)
-        end = textLength();
-    send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(start), end);
-}
-
-LONG HostLink::selectionStart(BYTE onOther)
+LONG HostLink::selectionStart(host::PaneRole role)
 {
     DWORD start = 0;
-    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    send(paneWindow(role), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
     return static_cast<LONG>(start);
 }
 
-void HostLink::setCaret(LONG at, BYTE onOther)
+void HostLink::setCaret(LONG at, host::PaneRole role)
 {
-    send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(at), at);
+    send(paneWindow(role), EM_SETSEL, static_cast<WPARAM>(at), at);
 }
 
-LONG HostLink::selectionLength(BYTE onOther)
+LONG HostLink::selectionLength(host::PaneRole role)
 {
     DWORD start = 0, end = 0;
-    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    send(paneWindow(role), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return static_cast<LONG>(end - start);
 }
 
@@ -163,7 +139,7 @@ LONG HostLink::textLength()
 LONG HostLink::querySelectionMode()
 {
     if (version < host::selectionModeVersion)
-        return selectionLength(0) != 0 ? 0 : host::noSelection;
+        return selectionLength(host::PaneRole::active) != 0 ? 0 : host::noSelection;
     const LONG reply = static_cast<LONG>(send(mainWindow, host::selectionModeMessage, 0, 0));
     return reply >= -1 && reply <= 1 ? reply : host::unknownSelectionMode;
 }

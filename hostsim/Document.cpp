@@ -17,6 +17,19 @@ void copyBytes(char* to, const char* from, size_t n)
         std::memcpy(to, from, n);
 }
 
+// Appends base + 1 + i for every '\n' at i in bytes.
+void appendLineStarts(std::vector<int32_t>& starts, const std::string& bytes, int32_t base)
+{
+    const char* const data = bytes.data();
+    const char* const end = data + bytes.size();
+    for (const char* at = data; at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        if (!at)
+            return;
+        starts.push_back(base + int32_t(at - data) + 1);
+    }
+}
+
 }  // namespace
 
 void GapText::assign(const std::string& bytes)
@@ -85,9 +98,7 @@ void LineIndex::assign(const std::string& bytes)
     before_.assign(1, 0);
     after_.clear();
     length_ = int32_t(bytes.size());
-    for (int32_t i = 0; i < length_; ++i)
-        if (bytes[size_t(i)] == '\n')
-            before_.push_back(i + 1);
+    appendLineStarts(before_, bytes, 0);
 }
 
 // Afterwards before_ holds the starts up to pos and after_ those past it.
@@ -109,9 +120,7 @@ void LineIndex::replace(int32_t pos, int32_t count, const std::string& insert)
     // A start in (pos, pos + count] follows a removed '\n'.
     while (!after_.empty() && length_ - after_.back() <= pos + count)
         after_.pop_back();
-    for (size_t i = 0; i < insert.size(); ++i)
-        if (insert[i] == '\n')
-            before_.push_back(pos + int32_t(i) + 1);
+    appendLineStarts(before_, insert, pos);
     length_ += int32_t(insert.size()) - count;
 }
 
@@ -220,6 +229,16 @@ size_t wholeCharacters(const char* s, size_t size, size_t max)
         i += step;
     }
     return i;
+}
+
+size_t getTextCount(const GapText& text, size_t room, uint32_t cap)
+{
+    const size_t n = std::min(room, text.size());
+    if (!cap || n <= cap)
+        return n;
+    // A character is at most two bytes, so the cap's neighbourhood decides.
+    const std::string head = text.substr(0, size_t(cap) + 1);
+    return wholeCharacters(head.data(), head.size(), cap);
 }
 
 }  // namespace hostsim

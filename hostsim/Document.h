@@ -112,4 +112,9 @@ private:
 // double-byte character.
 size_t wholeCharacters(const char* s, size_t size, size_t max);
 
+// How many bytes of the text's start one WM_GETTEXT copies into room for
+// `room` bytes besides the NUL: all that fit, and under a cap (0: none) no
+// more than the cap in whole characters.
+size_t getTextCount(const GapText& text, size_t room, uint32_t cap);
+
 }  // namespace hostsim

@@ -10,52 +10,18 @@ namespace hostsim {
 
 namespace {
 
-// A view of the caller's block, open for the one message.
-class BlockView {
-public:
-    explicit BlockView(const std::string& name)
-        : mapping_(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str()))
-    {
-        if (mapping_)
-            view_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
-        if (view_) {
-            MEMORY_BASIC_INFORMATION info{};
-            VirtualQuery(view_, &info, sizeof info);
-            size_ = info.RegionSize;
-        }
-    }
-    ~BlockView()
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
-    }
-    BlockView(const BlockView&) = delete;
-    BlockView& operator=(const BlockView&) = delete;
-
-    bool opened() const { return mapping_ != nullptr; }
-    char* data() const { return view_; }
-    // What the view covers: the block's size rounded up to whole pages.
-    size_t size() const { return size_; }
-
-private:
-    HANDLE mapping_;
-    char* view_ = nullptr;
-    size_t size_ = 0;
-};
-
 LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
 {
     if (sim.scenario.exchange == Exchange::Zero)
         return 0;
     const std::string name = hostprotocol::blockName(uint32_t(UINT_PTR(sim.mainWindow)));
-    BlockView block(name);
-    if (!block.opened()) {
+    const MappingHandle mapping(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str()));
+    if (!mapping.valid()) {
         sim.log.note(name + " not found");
         return 0;
     }
-    if (!block.data()) {
+    const MappedView block(mapping, FILE_MAP_WRITE);
+    if (!block.bytes()) {
         sim.log.note(name + " not mapped");
         return 0;
     }
@@ -64,21 +30,23 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
     Document& doc = sim.doc;
     const int p = sim.hostActivePane();
     const Selection sel = doc.pane[p];
+    const size_t extra = size_t(std::max(sim.scenario.exchangeExtra, 0));
     if (!put) {
         size_t from = wParam ? size_t(sel.start()) : 0;
         size_t length = wParam ? size_t(sel.end() - sel.start()) : doc.text().size();
-        size_t extra = sim.scenario.exchange == Exchange::Overwrite ? size_t(std::max(sim.scenario.exchangeExtra, 0)) : 0;
+        if (sim.scenario.exchange == Exchange::ShortGet)
+            length -= std::min(length, extra);
         size_t n = std::min(length, size);
-        doc.text().copy(from, n, block.data());
-        size_t padding = std::min(extra, size - n);
-        std::fill_n(block.data() + n, padding, '#');
+        doc.text().copy(from, n, block.bytes());
+        size_t padding = sim.scenario.exchange == Exchange::Overwrite ? std::min(extra, size - n) : 0;
+        std::fill_n(block.bytes() + n, padding, '#');
         n += padding;
         if (n < size)
-            block.data()[n] = 0;
+            block.bytes()[n] = 0;
     } else {
-        std::string in(block.data(), std::min(size_t(DWORD(lParam)), size));
+        std::string in(block.bytes(), std::min(size_t(DWORD(lParam)), size));
         if (sim.scenario.exchange == Exchange::ShortPut)
-            in.resize(in.size() - std::min(in.size(), size_t(std::max(sim.scenario.exchangeExtra, 0))));
+            in.resize(in.size() - std::min(in.size(), extra));
         if (wParam)
             doc.replaceSelection(p, in, false);
         else
@@ -107,7 +75,7 @@ bool privateMessage(Simulator& sim, UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case hostprotocol::selectionModeMessage:
         if (!sc.selModeOffered)
             return false;
-        reply = sc.selModeFixed ? sc.selModeValue : sim.doc.pane[sim.hostActivePane()].empty() ? -1 : sc.selModeSelected;
+        reply = sc.selModeFixed ? *sc.selModeFixed : sim.doc.pane[sim.hostActivePane()].empty() ? -1 : sc.selModeSelected;
         return true;
     case hostprotocol::exchangeGetMessage:
     case hostprotocol::exchangePutMessage:

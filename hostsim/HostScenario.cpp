@@ -27,6 +27,7 @@ const Name exchangeNames[] = {
     {"honest", int(Exchange::Honest)},
     {"zero", int(Exchange::Zero)},
     {"overwrite", int(Exchange::Overwrite)},
+    {"shortget", int(Exchange::ShortGet)},
     {"shortput", int(Exchange::ShortPut)},
 };
 
@@ -143,13 +144,13 @@ void eachField(S& s, Visit& v)
     v.numbers("pane2", {&s.pane[1].anchor, &s.pane[1].caret, &s.pane[1].topLine});
     v.number("activePane", s.activePane);
     v.choice("activeReply", s.activeReply, activeReplyNames);
-    v.optional("selModeFixed", s.selModeFixed, s.selModeValue);
+    v.optional("selModeFixed", s.selModeFixed);
     v.number("selModeSelected", s.selModeSelected);
     v.flag("selModeOffered", s.selModeOffered);
     v.choice("exchange", s.exchange, exchangeNames);
     v.number("exchangeExtra", s.exchangeExtra);
     v.number("squatMappingSize", s.squatMappingSize);
-    v.info(hostprotocol::editInfoClass, s.tedit);
+    v.info(hostprotocol::editedFileNameClass, s.editedFileName);
     v.info(hostprotocol::exeNameClass, s.exeName);
     v.info(hostprotocol::iniFilePathClass, s.iniFilePath);
     v.number("getTextMax", s.getTextMax);
@@ -190,10 +191,10 @@ struct FieldWriter {
     void bytes(const char* key, const std::string& value) { line(key, toHex(value)); }
     template <typename E, size_t N>
     void choice(const char* key, E value, const Name (&names)[N]) { line(key, nameOf(names, int(value))); }
-    void optional(const char* key, bool present, int32_t value)
+    void optional(const char* key, const std::optional<int32_t>& value)
     {
-        if (present)
-            number(key, value);
+        if (value)
+            number(key, *value);
     }
     void info(const char* key, const InfoWindow& w)
     {
@@ -255,12 +256,10 @@ struct FieldReader {
         ok = valueOf(names, value, v) && ok;
         field = E(v);
     }
-    void optional(const char* k, bool& present, int32_t& field)
+    void optional(const char* k, std::optional<int32_t>& field)
     {
-        if (key != k)
-            return;
-        present = true;
-        field = toInt(value);
+        if (key == k)
+            field = toInt(value);
     }
     void info(const char* k, InfoWindow& w)
     {

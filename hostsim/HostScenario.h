@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ enum class ActiveReply {
     Ignore,   // not handled at all (the default window procedure answers)
 };
 
+// Each wrong answer of a host has one name, here and in the in-memory hosts
+// of the tests (tests/host/PaneModel.h, tests/host/fake_host_win32.h), which
+// add the ones that only a window in the same process can give. A knob is
+// named after the message or reply it bends:
+//   <message>Max     the most bytes one message moves; 0: no cap
+//   <reply>Lie       added to the true reply
+//   <reply>Fixed     given instead of the true reply, when set
+//   getTextEmptyFrom the Nth WM_GETTEXT (1-based) and every later one copy
+//                    nothing; 0: never
+//   exchange         how the shared-memory exchange answers, with
+//                    exchangeExtra bytes where the answer needs a number
+
 // How 0x819A / 0x819B (the shared-memory exchange) are answered.
 enum class Exchange {
     Off,        // not handled (the default window procedure answers 0)
@@ -41,6 +54,8 @@ enum class Exchange {
     Zero,       // answers 0 and touches nothing
     Overwrite,  // a get writes exchangeExtra more bytes than the text ('#'),
                 // as far as the block reaches; otherwise as Honest
+    ShortGet,   // a get writes exchangeExtra fewer bytes of the text before
+                // its NUL; otherwise as Honest
     ShortPut,   // a put takes exchangeExtra fewer bytes than it is given;
                 // otherwise as Honest
 };
@@ -69,10 +84,9 @@ struct Scenario {
     int activePane = 1;
     ActiveReply activeReply = ActiveReply::Active;
 
-    // 0x8195: with selModeFixed the reply is always selModeValue; otherwise
-    // -1 without a selection in the active pane and selModeSelected with one.
-    bool selModeFixed = false;
-    int32_t selModeValue = 0;
+    // 0x8195: selModeFixed when set; otherwise -1 without a selection in the
+    // active pane and selModeSelected with one.
+    std::optional<int32_t> selModeFixed;
     int32_t selModeSelected = 0;
     bool selModeOffered = true;  // false: 0x8195 goes to the default procedure
 
@@ -82,9 +96,9 @@ struct Scenario {
     // bytes and keeps it open (0: no such block).
     uint32_t squatMappingSize = 0;
 
-    InfoWindow tedit;        // "TEdit" (hidden)
-    InfoWindow exeName;      // "TTeraPadExeName"
-    InfoWindow iniFilePath;  // "TTeraPadIniFilePath"
+    InfoWindow editedFileName;  // "TEdit" (hidden)
+    InfoWindow exeName;         // "TTeraPadExeName"
+    InfoWindow iniFilePath;     // "TTeraPadIniFilePath"
 
     // Per-message limits of the panes; 0 means none. A cap never splits a
     // double-byte character: it backs off to the character's start.
@@ -92,9 +106,8 @@ struct Scenario {
     uint32_t replaceSelMax = 0;  // bytes taken per EM_REPLACESEL
 
     // Misbehaviour.
-    int32_t lengthLie = 0;      // added to every WM_GETTEXTLENGTH reply
-    int32_t getTextEmptyFrom = 0;  // the Nth logged WM_GETTEXT (1-based) and
-                                   // every later one copy nothing; 0: never
+    int32_t lengthLie = 0;         // WM_GETTEXTLENGTH
+    int32_t getTextEmptyFrom = 0;  // counts the logged WM_GETTEXT only
     int32_t changeAfter = 0;    // after the Nth logged message (1-based) the
     std::string changeText;     // text becomes changeText; 0: never
 

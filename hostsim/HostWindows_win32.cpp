@@ -67,8 +67,8 @@ void onTimer(Simulator& sim, HWND window, UINT_PTR timer)
             return;
         }
         KillTimer(window, timerReady);
-        if (sim.readyEvent)
-            SetEvent(sim.readyEvent);
+        if (sim.readyEvent.valid())
+            SetEvent(sim.readyEvent.get());
         return;
     }
     case timerPanes:
@@ -150,7 +150,7 @@ void registerClass(HINSTANCE instance, const char* name, WNDPROC proc, HBRUSH ba
 }  // namespace
 
 Simulator::Simulator()
-    : info{{hostprotocol::editInfoClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
+    : info{{hostprotocol::editedFileNameClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
            {hostprotocol::iniFilePathClass, nullptr, ""}}
 {
     log.counted = [this](int32_t count) {
@@ -165,10 +165,6 @@ Simulator::~Simulator()
 {
     if (oniWindow)
         DestroyWindow(oniWindow);
-    if (squatMapping)
-        CloseHandle(squatMapping);
-    if (readyEvent)
-        CloseHandle(readyEvent);
     if (font)
         DeleteObject(font);
 }
@@ -234,10 +230,10 @@ bool createHostWindows(Simulator& sim)
     SetWindowLongPtrA(sim.mainWindow, GWLP_USERDATA, LONG_PTR(&sim));
     if (sc.squatMappingSize) {
         const std::string name = hostprotocol::blockName(uint32_t(UINT_PTR(sim.mainWindow)));
-        sim.squatMapping =
-            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sc.squatMappingSize, name.c_str());
+        sim.squatMapping.reset(
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sc.squatMappingSize, name.c_str()));
     }
-    const InfoWindow* infos[3] = {&sc.tedit, &sc.exeName, &sc.iniFilePath};
+    const InfoWindow* infos[3] = {&sc.editedFileName, &sc.exeName, &sc.iniFilePath};
     for (int i = 0; i < 3; ++i) {
         if (!infos[i]->present)
             continue;

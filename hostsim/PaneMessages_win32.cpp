@@ -24,13 +24,7 @@ LRESULT getText(Simulator& sim, WPARAM wParam, LPARAM lParam)
     if (!wParam || !lParam)
         return 0;
     const GapText& text = sim.doc.text();
-    size_t n = std::min(size_t(wParam) - 1, text.size());
-    if (sim.scenario.getTextMax && n > sim.scenario.getTextMax) {
-        // The cap backs off to a character's start; a character is at most
-        // two bytes, so the cap's neighbourhood decides.
-        std::string head = text.substr(0, sim.scenario.getTextMax + 1);
-        n = wholeCharacters(head.data(), head.size(), sim.scenario.getTextMax);
-    }
+    size_t n = getTextCount(text, size_t(wParam) - 1, sim.scenario.getTextMax);
     if (sim.scenario.getTextEmptyFrom > 0 && calls >= sim.scenario.getTextEmptyFrom)
         n = 0;
     char* out = reinterpret_cast<char*>(lParam);

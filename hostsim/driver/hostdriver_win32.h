@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostScenario.h"
 
 namespace hostdriver {
@@ -143,7 +144,7 @@ private:
     HostState readState();
 
     std::string folder_, hostExe_, scenarioFile_, stateFile_;
-    PROCESS_INFORMATION process_{};
+    StartedProcess process_;
     HWND main_ = nullptr;
     bool ready_ = false;
     bool finished_ = false;

@@ -9,7 +9,7 @@
 #include "convert/ShiftJis.h"
 #include "tests/filter/FilterProcess.h"
 #include "tests/filter/FilterExe_win32.h"
-#include "tests/filter/Owned_win32.h"
+#include "base/Handles_win32.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ Outcome runFilter(const FilterRun& run)
     const std::string in = base + "in", out = base + "out", err = base + "err";
     writeBytes(in, run.input);
 
-    Handle input, pipeWriter;
+    FileHandle input, pipeWriter;
     if (run.inputThroughPipe) {
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
         HANDLE r, w;
@@ -80,8 +80,8 @@ Outcome runFilter(const FilterRun& run)
     } else {
         input.reset(inheritable(in, GENERIC_READ, OPEN_EXISTING));
     }
-    Handle output(inheritable(out, GENERIC_WRITE, CREATE_ALWAYS));
-    Handle errors(inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
+    FileHandle output(inheritable(out, GENERIC_WRITE, CREATE_ALWAYS));
+    FileHandle errors(inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
 
     std::string line = quoted(filterExePath());
     for (const std::string& arg : run.args)
@@ -99,7 +99,8 @@ Outcome runFilter(const FilterRun& run)
         outcome.err = "CreateProcessA failed";
         return outcome;
     }
-    const Handle process(pi.hProcess), thread(pi.hThread);
+    const ProcessHandle process(pi.hProcess);
+    const ThreadHandle thread(pi.hThread);
     input.reset();
     output.reset();
     errors.reset();
@@ -161,7 +162,7 @@ std::string joinPath(const std::string& folder, const std::string& name)
 
 std::string readBytes(const std::string& path)
 {
-    const Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
     std::string bytes;
     char buffer[65536];
@@ -174,7 +175,7 @@ std::string readBytes(const std::string& path)
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
-    const Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD put = 0;
     if (!bytes.empty())
@@ -203,7 +204,7 @@ std::vector<std::string> namesIn(const std::string& folder)
 
 std::string fileIdentity(const std::string& path)
 {
-    const Handle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const FileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid() || !GetFileInformationByHandle(file.get(), &info))

@@ -13,7 +13,7 @@
 #include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterExe_win32.h"
 #include "tests/filter/FilterFixture.h"
-#include "tests/filter/Owned_win32.h"
+#include "base/Handles_win32.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(FilterTest, FileHeldWithoutSharing)
 {
     const std::string text = "'\x95\x5C'";
     const std::string held = file("held.c", text);
-    Handle holder(CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    FileHandle holder(CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder.valid());
     for (const std::vector<std::string>& args :
@@ -193,7 +193,7 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
     file("cafe2.txt", "'\x95\x5C'");
     const std::string err = path("err.txt");
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    Handle errors(CreateFileW(wide(err).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+    FileHandle errors(CreateFileW(wide(err).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
                               CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(errors.valid());
     std::wstring line = L"\"" + wide(filterExePath()) + L"\" \"" + wide(dir) + L"\\caf\u00e9?.txt\"";
@@ -205,7 +205,8 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
     si.hStdError = errors.get();
     PROCESS_INFORMATION pi;
     ASSERT_TRUE(CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    const Handle process(pi.hProcess), thread(pi.hThread);
+    const ProcessHandle process(pi.hProcess);
+    const ThreadHandle thread(pi.hThread);
     errors.reset();
     WaitForSingleObject(process.get(), 60000);
     DWORD code = 0;
@@ -219,7 +220,7 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
 // The libraries the exe imports, read from its image mapped without running it.
 TEST(FilterImage, ConsoleProgramWithoutCRuntimeDll)
 {
-    const LoadedImage image(LoadLibraryExA(filterExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    const ModuleHandle image(LoadLibraryExA(filterExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
     ASSERT_NE(image.get(), nullptr) << filterExePath();
     const auto base = reinterpret_cast<const unsigned char*>(image.get());
     const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);

@@ -36,7 +36,7 @@ std::string folderOf(const std::string& path)
 bool recordIsZero(const HostLink& link)
 {
     return !link.heap && !link.mainWindow && !link.version && !link.activePane && !link.otherPane &&
-           !link.firstPane && !link.secondPane && !link.hiddenEditText && !link.hostExePath &&
+           !link.firstPane && !link.secondPane && !link.editedFileName && !link.hostExePath &&
            !link.hostIniPath && !link.captureIncomplete && !link.activeView.topLine &&
            !link.activeView.selLength && !link.otherView.topLine;
 }
@@ -152,7 +152,7 @@ TEST(Capture, WholeCaptureOfTheForegroundHost)
     EXPECT_TRUE(samePath(link.hostExePath, host.hostExePath())) << link.hostExePath;
     EXPECT_TRUE(samePath(link.hostIniPath, withIniEnding(host.hostExePath()))) << link.hostIniPath;
     EXPECT_EQ(link.version, 0x00490001u);
-    EXPECT_STREQ(link.hiddenEditText, "");
+    EXPECT_STREQ(link.editedFileName, "");
     EXPECT_EQ(link.activeView.topLine, 1);
     EXPECT_EQ(link.activeView.caretLine, 1);
     EXPECT_EQ(link.activeView.selStart, 14);
@@ -197,9 +197,9 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
         const char* what;
         SimulatorExe exe;
         std::string hostFileName;
-        InfoWindow tedit, exeName, iniFilePath;
+        InfoWindow editedFileName, exeName, iniFilePath;
         const char* folderFile;   // a file made beside the host first
-        std::string hidden;       // expected hiddenEditText
+        std::string fileName;     // expected editedFileName
         std::string exePath;      // expected; "=host" for the simulator's own
         std::string iniPath;      // expected; "=rule" for the exe path ending in "ini"
         HostVersion version;
@@ -209,8 +209,8 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
     const std::string vEn = hostdriver::versionFile(VersionFile::V0_73_0_1_En);
     const Row rows[] = {
         {"nothing but the pane", SimulatorExe::V0_73_0_1, "hostsim.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
-        {"hidden edit text", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, "\x95\x5C secret"}, {}, {}, nullptr, "\x95\x5C secret", "=host", "=rule", 0x00490001},
-        {"empty hidden edit", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, ""}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
+        {"edited file name", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, "\x95\x5C secret"}, {}, {}, nullptr, "\x95\x5C secret", "=host", "=rule", 0x00490001},
+        {"empty edited file name", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, ""}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
         {"older simulator", SimulatorExe::V0_72_0_5, "hostsim.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0x00480005},
         {"simulator without version", SimulatorExe::NoVersion, "TeraPad.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0},
         {"exe-name window", SimulatorExe::V0_73_0_1, "hostsim.exe", {}, {true, v0726}, {}, nullptr, "", v0726, withIniEnding(v0726), 0x00480006},
@@ -227,7 +227,7 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Scenario sc;
-        sc.tedit = row.tedit;
+        sc.editedFileName = row.editedFileName;
         sc.exeName = row.exeName;
         sc.iniFilePath = row.iniFilePath;
         SessionOptions options;
@@ -244,8 +244,8 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
         HostLink link(detached);
         link.attach(host.mainWindow());
         ASSERT_FALSE(link.captureFailed());
-        ASSERT_NE(link.hiddenEditText, nullptr);
-        EXPECT_EQ(std::string(link.hiddenEditText), row.hidden);
+        ASSERT_NE(link.editedFileName, nullptr);
+        EXPECT_EQ(std::string(link.editedFileName), row.fileName);
         const std::string exePath = row.exePath == "=host" ? host.hostExePath() : row.exePath;
         ASSERT_NE(link.hostExePath, nullptr);
         EXPECT_TRUE(samePath(link.hostExePath, exePath)) << link.hostExePath << " / " << exePath;

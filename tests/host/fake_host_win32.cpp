@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 
 namespace {
@@ -16,68 +17,47 @@ LRESULT CALLBACK paneProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     FakePane* pane = reinterpret_cast<FakePane*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!pane)
         return DefWindowProcA(window, msg, wParam, lParam);
-    const DWORD length = static_cast<DWORD>(pane->text.size());
-    const DWORD start = std::min(std::min(pane->anchor, pane->caret), length);
-    const DWORD end = std::min(std::max(pane->anchor, pane->caret), length);
+    hostsim::Document& doc = pane->doc;
+    const hostsim::Selection& sel = doc.pane[0];
     switch (msg) {
     case WM_GETTEXTLENGTH:
         pane->log.push_back({msg, wParam, lParam});
-        return pane->lengthFixed ? pane->lengthReply : static_cast<LRESULT>(length);
+        return pane->lengthFixed ? *pane->lengthFixed : doc.length();
     case WM_GETTEXT: {
         pane->log.push_back({msg, wParam, lParam});
         if (wParam == 0)
             return 0;
-        const DWORD copied = std::min<DWORD>(static_cast<DWORD>(wParam) - 1, length);
+        const size_t copied = hostsim::getTextCount(doc.text(), wParam - 1, 0);
         char* into = reinterpret_cast<char*>(lParam);
-        std::memcpy(into, pane->text.data(), copied);
+        doc.text().copy(0, copied, into);
         into[copied] = 0;
-        return pane->getTextFixed ? pane->getTextReply : static_cast<LRESULT>(copied) + pane->getTextExtra;
+        return pane->getTextFixed ? *pane->getTextFixed : static_cast<LRESULT>(copied) + pane->getTextLie;
     }
     case EM_GETSEL: {
         pane->log.push_back({msg, wParam, lParam});
-        const DWORD s = pane->selFixed ? pane->selStart : start;
-        const DWORD e = pane->selFixed ? pane->selEnd : end;
+        const DWORD s = pane->getSelFixed ? pane->getSelFixed->start : DWORD(sel.start());
+        const DWORD e = pane->getSelFixed ? pane->getSelFixed->end : DWORD(sel.end());
         if (wParam)
             *reinterpret_cast<DWORD*>(wParam) = s;
         if (lParam)
             *reinterpret_cast<DWORD*>(lParam) = e;
         return MAKELRESULT(s, e);
     }
-    case EM_SETSEL: {
+    case EM_SETSEL:
         pane->log.push_back({msg, wParam, lParam});
-        LONG a = static_cast<LONG>(wParam), c = static_cast<LONG>(lParam);
-        if (a == 0 && c == -1) {
-            pane->anchor = 0;
-            pane->caret = length;
-            return 0;
-        }
-        auto clamp = [&](LONG v) { return v < 0 ? length : std::min<DWORD>(static_cast<DWORD>(v), length); };
-        pane->anchor = clamp(a);
-        pane->caret = clamp(c);
+        doc.select(0, static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
         return 0;
-    }
     case WM_CLEAR:
         pane->log.push_back({msg, wParam, lParam});
-        if (end > start) {
-            pane->undoStack.push_back(pane->text);
-            pane->text.erase(start, end - start);
-            pane->anchor = pane->caret = start;
-        }
+        doc.clearSelection(0);
         return 0;
     case EM_UNDO:
         pane->log.push_back({msg, wParam, lParam});
-        if (pane->undoStack.empty())
-            return 0;
-        pane->text = pane->undoStack.back();
-        pane->undoStack.pop_back();
-        return 1;
-    case EM_REPLACESEL: {
+        return doc.undo(0) ? 1 : 0;
+    case EM_REPLACESEL:
         pane->log.push_back({msg, wParam, lParam});
-        const char* text = reinterpret_cast<const char*>(lParam);
-        pane->text.replace(start, end - start, text);
-        pane->anchor = pane->caret = start + static_cast<DWORD>(std::strlen(text));
+        doc.replaceSelection(0, reinterpret_cast<const char*>(lParam), wParam != 0);
         return 0;
-    }
     case EM_LINEFROMCHAR:
     case EM_GETFIRSTVISIBLELINE:
     case EM_LINEINDEX:
@@ -90,34 +70,35 @@ LRESULT CALLBACK paneProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT exchange(FakeMain& main, bool put, WPARAM scope, LPARAM lParam)
 {
-    if (main.exchange == FakeExchange::Off)
+    using hostsim::Exchange;
+    if (main.exchange == Exchange::Off)
         return DefWindowProcA(main.window, put ? hostprotocol::exchangePutMessage : hostprotocol::exchangeGetMessage, scope, lParam);
-    if (main.exchange == FakeExchange::Zero)
+    if (main.exchange == Exchange::Zero)
         return 0;
     main.blockName = hostprotocol::blockName(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(main.window)));
-    HANDLE block = OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, main.blockName.c_str());
-    if (!block)
+    const MappingHandle block(OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, main.blockName.c_str()));
+    if (!block.valid())
         return 0;
-    char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0));
-    if (!view) {
-        CloseHandle(block);
+    const MappedView mapped(block, FILE_MAP_WRITE | FILE_MAP_READ);
+    char* view = mapped.bytes();
+    if (!view)
         return 0;
-    }
-    MEMORY_BASIC_INFORMATION info{};
-    VirtualQuery(view, &info, sizeof info);
-    main.blockSize = info.RegionSize;
-    FakePane& pane = *main.pane;
+    main.blockSize = mapped.size();
+    const size_t extra = static_cast<size_t>(std::max(main.exchangeExtra, 0));
     if (put) {
         main.received.assign(view, static_cast<size_t>(lParam));
+        if (main.exchange == Exchange::ShortPut)
+            main.received.resize(main.received.size() - std::min(main.received.size(), extra));
     } else {
-        const DWORD start = std::min(pane.anchor, pane.caret), end = std::max(pane.anchor, pane.caret);
-        std::string text = scope ? pane.text.substr(start, end - start) : pane.text;
-        if (main.exchange == FakeExchange::Overwrite)
-            text += std::string(main.overwrite, '#');
+        const hostsim::Selection& sel = main.pane->doc.pane[0];
+        std::string text = scope ? main.pane->doc.text().substr(size_t(sel.start()), size_t(sel.end() - sel.start()))
+                                 : main.pane->text();
+        if (main.exchange == Exchange::Overwrite)
+            text += std::string(extra, '#');
+        if (main.exchange == Exchange::ShortGet)
+            text.resize(text.size() - std::min(text.size(), extra));
         std::memcpy(view, text.data(), text.size());
     }
-    UnmapViewOfFile(view);
-    CloseHandle(block);
     return 1;
 }
 
@@ -128,8 +109,6 @@ LRESULT CALLBACK mainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(window, msg, wParam, lParam);
     main->log.push_back({msg, wParam, lParam});
     switch (msg) {
-    case hostprotocol::selectionModeMessage:
-        return main->selectionModeReply;
     case hostprotocol::exchangeGetMessage:
         return exchange(*main, false, wParam, lParam);
     case hostprotocol::exchangePutMessage:

@@ -1,13 +1,19 @@
 // Panes and a main window inside the test process that answer like the
-// host's, and that can be told to answer wrongly. In-process messages reach
-// them directly, so replies no other process could give (a WM_GETTEXT count
-// larger than the buffer, an EM_GETSEL outside the text) can be tried.
+// host's, on the simulator's document, and that can be told to answer
+// wrongly under the simulator's names for its wrong answers. In-process
+// messages reach them directly, so replies no other process could give (a
+// WM_GETTEXT count larger than the buffer, an EM_GETSEL outside the text)
+// can be tried.
 #pragma once
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "hostsim/Document.h"
+#include "hostsim/HostScenario.h"
 
 struct FakeMessage {
     UINT msg;
@@ -15,33 +21,30 @@ struct FakeMessage {
     LPARAM lParam;
 };
 
+// An EM_GETSEL reply: the start and the end it stores.
+struct SelectionReply {
+    DWORD start, end;
+};
+
 struct FakePane {
     HWND window = nullptr;
-    std::string text;
-    DWORD anchor = 0, caret = 0;
-    std::vector<std::string> undoStack;
+    hostsim::Document doc;  // the pane shows pane 0 of it
     std::vector<FakeMessage> log;
-    // Misbehaviour: a fixed WM_GETTEXTLENGTH reply; an amount added to the
-    // WM_GETTEXT count (bytes copied stay within the buffer); a fixed
-    // WM_GETTEXT count; a fixed EM_GETSEL.
-    bool lengthFixed = false;
-    LONG lengthReply = 0;
-    LONG getTextExtra = 0;
-    bool getTextFixed = false;
-    LONG getTextReply = 0;
-    bool selFixed = false;
-    DWORD selStart = 0, selEnd = 0;
+    // Wrong answers, named as in hostsim/HostScenario.h. A WM_GETTEXT lie
+    // changes the count only: the bytes copied stay within the buffer.
+    std::optional<LONG> lengthFixed;  // WM_GETTEXTLENGTH
+    LONG getTextLie = 0;
+    std::optional<LONG> getTextFixed;
+    std::optional<SelectionReply> getSelFixed;
 
+    std::string text() const { return doc.text().str(); }
     size_t count(UINT msg) const;
 };
 
-enum class FakeExchange { Off, Honest, Zero, Overwrite };
-
 struct FakeMain {
     HWND window = nullptr;
-    LONG selectionModeReply = -1;
-    FakeExchange exchange = FakeExchange::Off;
-    DWORD overwrite = 0;       // extra bytes a get writes ('#')
+    hostsim::Exchange exchange = hostsim::Exchange::Off;
+    int32_t exchangeExtra = 2;
     FakePane* pane = nullptr;  // whose text the exchange moves
     std::vector<FakeMessage> log;
     std::string blockName;     // as opened

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/Handles_win32.h"
 #include "fake_host_win32.h"
 #include "host/HostLink_win32.h"
 #include "hostsim/HostProtocol.h"
 
 namespace {
+
+using hostsim::Exchange;
 
 std::string pattern(size_t n)
 {
@@ -55,9 +58,8 @@ TEST_F(HostileHost, TextLengthThatSizesNoBuffer)
 {
     const LONG lengths[] = {-1, -5, static_cast<LONG>(0x80000000), -257};
     for (LONG bad : lengths) {
-        pane.text = "abc";
-        pane.lengthFixed = true;
-        pane.lengthReply = bad;
+        pane.doc.reset("abc");
+        pane.lengthFixed = bad;
         pane.log.clear();
         link.version = 0;
         EXPECT_EQ(link.readWholeText(), nullptr) << bad;
@@ -66,24 +68,22 @@ TEST_F(HostileHost, TextLengthThatSizesNoBuffer)
         // With a host that offers the exchange, no block is made and no
         // message sent for such a length.
         link.version = 0x00490001;
-        main.exchange = FakeExchange::Honest;
+        main.exchange = Exchange::Honest;
         main.log.clear();
         char* got = nullptr;
         EXPECT_FALSE(link.exchangeText(0, &got, 0)) << bad;
         EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 0u) << bad;
         EXPECT_EQ(got, nullptr);
-        main.exchange = FakeExchange::Off;
+        main.exchange = Exchange::Off;
     }
 }
 
 TEST_F(HostileHost, SelectionLengthThatSizesNoBlock)
 {
     link.version = 0x00490001;
-    main.exchange = FakeExchange::Honest;
-    pane.text = "abc";
-    pane.selFixed = true;
-    pane.selStart = 0;
-    pane.selEnd = 0xFFFFFFF0u;  // end minus start: -16
+    main.exchange = Exchange::Honest;
+    pane.doc.reset("abc");
+    pane.getSelFixed = SelectionReply{0, 0xFFFFFFF0u};  // end minus start: -16
     char* got = nullptr;
     EXPECT_FALSE(link.exchangeText(0, &got, 1));
     EXPECT_EQ(main.count(hostprotocol::exchangeGetMessage), 0u);
@@ -94,14 +94,14 @@ TEST_F(HostileHost, GetTextCountsLargerThanAskedAreCut)
     struct Row { size_t length; LONG extra; };
     const Row rows[] = {{0, 5}, {100, 50}, {40000, 1}, {40000, 0x40000000}, {70000, 32761}};
     for (const Row& row : rows) {
-        pane.text = pattern(row.length);
-        const std::string before = pane.text;
-        pane.getTextExtra = row.extra;
-        pane.anchor = pane.caret = 0;
+        pane.doc.reset(pattern(row.length));
+        const std::string before = pane.text();
+        pane.getTextLie = row.extra;
+        pane.doc.pane[0] = {0, 0};
         char* text = link.readWholeText();
         expectBlock(text, row.length + 1);
         EXPECT_TRUE(std::string(text) == before) << row.length << " +" << row.extra;
-        EXPECT_TRUE(pane.text == before);
+        EXPECT_TRUE(pane.text() == before);
         EXPECT_EQ(pane.count(WM_CLEAR), pane.count(EM_UNDO));
     }
 }
@@ -110,13 +110,12 @@ TEST_F(HostileHost, NegativeGetTextCountFailsTheRead)
 {
     // Nothing comes of a piece that counts less than nothing: the read is
     // short, so there is no text to convert, and the pane keeps its own.
-    pane.text = pattern(50000);
-    const std::string before = pane.text;
-    pane.getTextFixed = true;
-    pane.getTextReply = -3;
+    pane.doc.reset(pattern(50000));
+    const std::string before = pane.text();
+    pane.getTextFixed = -3;
     EXPECT_EQ(link.readWholeText(), nullptr);
     EXPECT_EQ(pane.count(WM_CLEAR), 0u);
-    EXPECT_TRUE(pane.text == before);
+    EXPECT_TRUE(pane.text() == before);
     EXPECT_TRUE(HeapValidate(link.heap, 0, nullptr));
 }
 
@@ -136,10 +135,8 @@ TEST_F(HostileHost, SelectionOutsideTheTextRead)
     };
     const std::string text = pattern(100);
     for (const Row& row : rows) {
-        pane.text = text;
-        pane.selFixed = true;
-        pane.selStart = row.start;
-        pane.selEnd = row.end;
+        pane.doc.reset(text);
+        pane.getSelFixed = SelectionReply{row.start, row.end};
         char* got = link.readSelection();
         expectBlock(got, row.count + 1);
         EXPECT_EQ(std::string(got), text.substr(row.from, row.count)) << row.start << ".." << row.end;
@@ -150,13 +147,12 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
 {
     char name[HostLink::blockNameSize];
     HostLink::formatBlockName(main.window, name);
-    HANDLE squat = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name);
-    ASSERT_NE(squat, nullptr);
+    MappingHandle squat(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name));
+    ASSERT_TRUE(squat.valid());
     link.version = 0x00490001;
-    main.exchange = FakeExchange::Honest;
-    pane.text = pattern(5000);
-    pane.anchor = 0;
-    pane.caret = 4000;
+    main.exchange = Exchange::Honest;
+    pane.doc.reset(pattern(5000));
+    pane.doc.pane[0] = {0, 4000};
     char* got = nullptr;
     EXPECT_FALSE(link.exchangeText(0, &got, 0));
     std::string put = pattern(3000);
@@ -164,15 +160,15 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
     EXPECT_FALSE(link.exchangeText(1, &text, 0));
     EXPECT_EQ(main.log.size(), 0u);
     // The squatter's 16 bytes were not written over.
-    char* view = static_cast<char*>(MapViewOfFile(squat, FILE_MAP_READ, 0, 0, 16));
+    char* view = static_cast<char*>(MapViewOfFile(squat.get(), FILE_MAP_READ, 0, 0, 16));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(std::string(view, 16), std::string(16, '\0'));
     UnmapViewOfFile(view);
     // The reads go the message way.
     char* whole = link.readWholeText();
     expectBlock(whole, 5001);
-    EXPECT_TRUE(std::string(whole) == pane.text);
-    CloseHandle(squat);
+    EXPECT_TRUE(std::string(whole) == pane.text());
+    squat.reset();
     // Once the name is free again the exchange works.
     main.log.clear();
     got = nullptr;
@@ -183,11 +179,11 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
 TEST_F(HostileHost, HostWritingMoreThanTheText)
 {
     link.version = 0x00490001;
-    main.exchange = FakeExchange::Overwrite;
+    main.exchange = Exchange::Overwrite;
     const DWORD extras[] = {2, 257};
     for (DWORD extra : extras) {
-        main.overwrite = extra;
-        pane.text = "0123456789";
+        main.exchangeExtra = int32_t(extra);
+        pane.doc.reset("0123456789");
         char* got = nullptr;
         DWORD delivered = 0;
         ASSERT_TRUE(link.exchangeText(0, &got, 0, &delivered));

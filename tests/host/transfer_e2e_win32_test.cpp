@@ -50,8 +50,8 @@ TEST(SelectionModeQuery, AroundTheThreshold)
         Scenario sc;
         sc.text = "0123456789";
         sc.pane[0] = {row.anchor, row.caret, 0};
-        sc.selModeFixed = row.fixed;
-        sc.selModeValue = row.reply;
+        if (row.fixed)
+            sc.selModeFixed = row.reply;
         if (row.panes == 2) {
             sc.panes = 2;
             sc.activePane = 2;
@@ -360,7 +360,7 @@ TEST(SetCaret, EmptySelectionAtThePosition)
     ASSERT_TRUE(host.ready()) << host.error();
     HostLink link(detached);
     pointAt(link, host, exchange);
-    link.setCaret(0, 0);
+    link.setCaret(0, host::PaneRole::active);
     const HostState st = host.finish();
     ASSERT_TRUE(st.valid);
     EXPECT_EQ(st.pane[0].anchor, 0);

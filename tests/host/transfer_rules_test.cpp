@@ -27,9 +27,11 @@ std::string sample(size_t n)
 Panes panesWith(const std::string& text, int32_t from, int32_t to, bool twoPanes = false)
 {
     Panes m;
-    m.text = text;
+    m.doc.reset(text);
     m.active = twoPanes ? 1 : 0;
-    m.pane[m.active] = {from, to};
+    m.doc.pane[m.active] = {from, to};
+    // One byte: the least a short get or put can leave out.
+    m.exchangeExtra = 1;
     return m;
 }
 
@@ -44,8 +46,8 @@ struct ReadRow {
     size_t length;
     uint32_t getTextMax;
     int32_t lengthLie;
-    int32_t countLie;
-    int emptyFromRead;
+    int32_t getTextLie;
+    int32_t getTextEmptyFrom;
     Exchange exchange;
     bool whole;   // the read gives the pane's text; otherwise null
     int reads;    // WM_GETTEXT messages
@@ -66,8 +68,8 @@ TEST_P(WholeRead, GivesTheWholeTextOrNothing)
     Panes m = panesWith(text, from, to);
     m.getTextMax = row.getTextMax;
     m.lengthLie = row.lengthLie;
-    m.countLie = row.countLie;
-    m.emptyFromRead = row.emptyFromRead;
+    m.getTextLie = row.getTextLie;
+    m.getTextEmptyFrom = row.getTextEmptyFrom;
     m.exchange = row.exchange;
     const char* got = host::readWholeText(m.ops());
     if (row.whole) {
@@ -79,27 +81,27 @@ TEST_P(WholeRead, GivesTheWholeTextOrNothing)
     }
     EXPECT_EQ(m.reads, row.reads);
     // Whatever came back, the pane is as it was found.
-    EXPECT_EQ(m.text, text);
-    EXPECT_TRUE(m.undoStack.empty());
+    EXPECT_EQ(m.text(), text);
+    EXPECT_FALSE(m.doc.canUndo());
     EXPECT_EQ(m.clears, m.undos);
-    EXPECT_EQ(m.pane[0].anchor, from);
-    EXPECT_EQ(m.pane[0].caret, to);
+    EXPECT_EQ(m.doc.pane[0].anchor, from);
+    EXPECT_EQ(m.doc.pane[0].caret, to);
 }
 
 const ReadRow readRows[] = {
-    {"empty_pane", 0, 0, 0, 0, 0, Exchange::off, true, 1},
-    {"one_whole_piece", 32760, 0, 0, 0, 0, Exchange::off, true, 1},
-    {"one_byte_more", 32761, 0, 0, 0, 0, Exchange::off, true, 2},
-    {"four_pieces", 100000, 0, 0, 0, 0, Exchange::off, true, 4},
-    {"pane_gives_less_than_asked", 25000, 10000, 0, 0, 0, Exchange::off, true, 3},
-    {"count_claims_more_than_asked", 40000, 0, 0, 7, 0, Exchange::off, true, 2},
-    {"first_read_empty", 5000, 0, 0, 0, 1, Exchange::off, false, 1},
-    {"later_piece_empty", 100000, 0, 0, 0, 3, Exchange::off, false, 3},
-    {"length_over_reported", 100, 0, 10, 0, 0, Exchange::off, false, 2},
-    {"negative_count", 50000, 0, 0, -40000, 0, Exchange::off, false, 1},
-    {"count_claims_more_than_copied", 100, 50, 0, 10, 0, Exchange::off, false, 2},
-    {"exchange", 5000, 0, 0, 0, 0, Exchange::honest, true, 0},
-    {"exchange_fills_less", 5000, 0, 0, 0, 0, Exchange::shortGet, false, 0},
+    {"empty_pane", 0, 0, 0, 0, 0, Exchange::Off, true, 1},
+    {"one_whole_piece", 32760, 0, 0, 0, 0, Exchange::Off, true, 1},
+    {"one_byte_more", 32761, 0, 0, 0, 0, Exchange::Off, true, 2},
+    {"four_pieces", 100000, 0, 0, 0, 0, Exchange::Off, true, 4},
+    {"pane_gives_less_than_asked", 25000, 10000, 0, 0, 0, Exchange::Off, true, 3},
+    {"count_claims_more_than_asked", 40000, 0, 0, 7, 0, Exchange::Off, true, 2},
+    {"first_read_empty", 5000, 0, 0, 0, 1, Exchange::Off, false, 1},
+    {"later_piece_empty", 100000, 0, 0, 0, 3, Exchange::Off, false, 3},
+    {"length_over_reported", 100, 0, 10, 0, 0, Exchange::Off, false, 2},
+    {"negative_count", 50000, 0, 0, -40000, 0, Exchange::Off, false, 1},
+    {"count_claims_more_than_copied", 100, 50, 0, 10, 0, Exchange::Off, false, 2},
+    {"exchange", 5000, 0, 0, 0, 0, Exchange::Honest, true, 0},
+    {"exchange_fills_less", 5000, 0, 0, 0, 0, Exchange::ShortGet, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, WholeRead, ::testing::ValuesIn(readRows),
@@ -130,20 +132,20 @@ TEST(WholeRead, ActiveSelectionComesBackWithTwoPanes)
                          (twoPanes ? ", two panes" : ", one pane"));
             const std::string text = sample(row.length);
             Panes m = panesWith(text, row.to, row.from, twoPanes);
-            m.pane[0] = twoPanes ? panemodel::Pane{7, 7} : m.pane[0];
+            m.doc.pane[0] = twoPanes ? hostsim::Selection{7, 7} : m.doc.pane[0];
             m.getTextMax = row.getTextMax;
             const char* got = host::readWholeText(m.ops());
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(std::string(got), text);
-            EXPECT_EQ(m.text, text);
-            EXPECT_EQ(m.pane[m.active].start(), row.from);
-            EXPECT_EQ(m.pane[m.active].end(), row.to);
+            EXPECT_EQ(m.text(), text);
+            EXPECT_EQ(m.activeSelection().start(), row.from);
+            EXPECT_EQ(m.activeSelection().end(), row.to);
             // The selection read and the write back over it agree.
             char* part = host::readSelection(m.ops());
             ASSERT_NE(part, nullptr);
             EXPECT_EQ(std::string(part), text.substr(size_t(row.from), size_t(row.to - row.from)));
             EXPECT_TRUE(host::replaceSelection(m.ops(), "NEW"));
-            EXPECT_EQ(m.text, text.substr(0, size_t(row.from)) + "NEW" + text.substr(size_t(row.to)));
+            EXPECT_EQ(m.text(), text.substr(0, size_t(row.from)) + "NEW" + text.substr(size_t(row.to)));
         }
     }
 }
@@ -182,7 +184,7 @@ struct WriteRow {
     const char* what;
     bool selection;
     std::string text;
-    uint32_t insertMax;
+    uint32_t replaceSelMax;
     int32_t lengthLie;
     Exchange exchange;
     bool written;    // the result of the write
@@ -201,7 +203,7 @@ TEST_P(Write, SaysWhetherThePaneTookItAll)
     const WriteRow& row = GetParam();
     const std::string before = sample(100);
     Panes m = panesWith(before, 40, 50);
-    m.insertMax = row.insertMax;
+    m.replaceSelMax = row.replaceSelMax;
     m.lengthLie = row.lengthLie;
     m.exchange = row.exchange;
     const bool written = row.selection ? host::replaceSelection(m.ops(), row.text.c_str())
@@ -209,11 +211,11 @@ TEST_P(Write, SaysWhetherThePaneTookItAll)
     EXPECT_EQ(written, row.written);
     EXPECT_EQ(m.inserts, row.inserts);
     if (row.written && !row.lengthLie) {
-        EXPECT_EQ(m.text, row.selection ? before.substr(0, 40) + row.text + before.substr(50) : row.text);
+        EXPECT_EQ(m.text(), row.selection ? before.substr(0, 40) + row.text + before.substr(50) : row.text);
     }
     if (row.selection) {
-        EXPECT_EQ(m.pane[0].start(), 40);
-        EXPECT_EQ(m.pane[0].end(), 40 + static_cast<int32_t>(row.text.size()));
+        EXPECT_EQ(m.doc.pane[0].start(), 40);
+        EXPECT_EQ(m.doc.pane[0].end(), 40 + static_cast<int32_t>(row.text.size()));
     }
 }
 
@@ -222,21 +224,21 @@ const std::string huge = sample((size_t(1) << 20) + 3);
 const std::string stalls = "a\x95\x5C" "bc";
 
 const WriteRow writeRows[] = {
-    {"whole", false, "HELLO", 0, 0, Exchange::off, true, 1},
-    {"whole_empty", false, "", 0, 0, Exchange::off, true, 1},
-    {"whole_in_three_messages", false, big, 32760, 0, Exchange::off, true, 3},
-    {"whole_in_pieces_of_whole_characters", false, huge, 0, 0, Exchange::off, true, 3},
-    {"whole_first_message_takes_nothing", false, "\x95\x5C" "abc", 1, 0, Exchange::off, false, 1},
-    {"whole_second_message_takes_nothing", false, stalls, 1, 0, Exchange::off, false, 2},
-    {"whole_negative_length", false, "HELLO", 0, -1000, Exchange::off, false, 1},
-    {"whole_exchange", false, "HELLO", 0, 0, Exchange::honest, true, 0},
-    {"whole_exchange_takes_less", false, "HELLO", 0, 0, Exchange::shortPut, false, 0},
-    {"selection", true, "HELLO", 0, 0, Exchange::off, true, 1},
-    {"selection_empty", true, "", 0, 0, Exchange::off, true, 1},
-    {"selection_two_bytes_per_message", true, "HE\x95\x5CO", 2, 0, Exchange::off, true, 3},
-    {"selection_message_takes_nothing", true, stalls, 1, 0, Exchange::off, false, 2},
-    {"selection_exchange", true, "HELLO", 0, 0, Exchange::honest, true, 0},
-    {"selection_exchange_takes_less", true, "HELLO", 0, 0, Exchange::shortPut, false, 0},
+    {"whole", false, "HELLO", 0, 0, Exchange::Off, true, 1},
+    {"whole_empty", false, "", 0, 0, Exchange::Off, true, 1},
+    {"whole_in_three_messages", false, big, 32760, 0, Exchange::Off, true, 3},
+    {"whole_in_pieces_of_whole_characters", false, huge, 0, 0, Exchange::Off, true, 3},
+    {"whole_first_message_takes_nothing", false, "\x95\x5C" "abc", 1, 0, Exchange::Off, false, 1},
+    {"whole_second_message_takes_nothing", false, stalls, 1, 0, Exchange::Off, false, 2},
+    {"whole_negative_length", false, "HELLO", 0, -1000, Exchange::Off, false, 1},
+    {"whole_exchange", false, "HELLO", 0, 0, Exchange::Honest, true, 0},
+    {"whole_exchange_takes_less", false, "HELLO", 0, 0, Exchange::ShortPut, false, 0},
+    {"selection", true, "HELLO", 0, 0, Exchange::Off, true, 1},
+    {"selection_empty", true, "", 0, 0, Exchange::Off, true, 1},
+    {"selection_two_bytes_per_message", true, "HE\x95\x5CO", 2, 0, Exchange::Off, true, 3},
+    {"selection_message_takes_nothing", true, stalls, 1, 0, Exchange::Off, false, 2},
+    {"selection_exchange", true, "HELLO", 0, 0, Exchange::Honest, true, 0},
+    {"selection_exchange_takes_less", true, "HELLO", 0, 0, Exchange::ShortPut, false, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Panes, Write, ::testing::ValuesIn(writeRows),

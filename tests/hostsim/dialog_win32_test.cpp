@@ -15,7 +15,7 @@ using namespace hostdriver;
 
 namespace {
 
-const std::string boxshow = windowsPath(QW_BOXSHOW);
+const std::string boxshow = windowsPath(QUENWICK_BOXSHOW);
 
 Scenario hostWithText(const std::string& text)
 {

@@ -246,15 +246,17 @@ Draw randomDraw(Random& rng, size_t maxBytes)
     sc.activeReply = rng.pick(replies);
 
     sc.selModeOffered = !rng.percent(10);
-    sc.selModeFixed = rng.percent(15);
+    const bool modeFixed = rng.percent(15);
     static const int32_t modeValues[] = {-1, 0, 1, 2, 5, 0x7FFFFFFF};
-    sc.selModeValue = rng.pick(modeValues);
+    const int32_t modeValue = rng.pick(modeValues);
+    if (modeFixed)
+        sc.selModeFixed = modeValue;
     sc.selModeSelected = rng.pick(modeValues);
     if (sc.selModeSelected == -1)
         sc.selModeSelected = 0;
 
     if (rng.percent(15))
-        sc.tedit = {true, "TEdit " + std::to_string(rng.below(1000))};
+        sc.editedFileName = {true, "TEdit " + std::to_string(rng.below(1000))};
     if (rng.percent(15))
         sc.iniFilePath = {true, "C:\\hostsim\\usr" + std::to_string(rng.below(10)) + ".ini"};
 
