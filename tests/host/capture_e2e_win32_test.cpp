@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "hostsim/HostProtocol.h"
 #include "link_support_win32.h"
+#include "tests/support/ImportHook_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 namespace {
 
@@ -55,12 +58,7 @@ public:
         window_ = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr,
                                   nullptr, wc.hInstance, nullptr);
         SetForegroundWindow(window_);
-        for (int i = 0; i < 100 && GetForegroundWindow() != window_; ++i) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&m);
-            Sleep(10);
-        }
+        waitDispatching([this] { return GetForegroundWindow() == window_; });
     }
     // Class names match without regard to case within a process, so the
     // class goes with its window and a later one may differ only in case.
@@ -82,6 +80,45 @@ private:
     HWND window_;
 };
 
+// The sleeps this thread takes while it lives, counted through the
+// program's import of Sleep: the capture's waiting is told by its sleeps,
+// not by a clock that a busy machine slows down.
+class CountedSleeps {
+public:
+    CountedSleeps()
+    {
+        real_ = reinterpret_cast<SleepFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Sleep")));
+        thread_ = GetCurrentThreadId();
+        taken_ = 0;
+        other_ = 0;
+        hook_.reset(new ImportHook("kernel32.dll", "Sleep", reinterpret_cast<void*>(&sleep)));
+    }
+    bool hooked() const { return real_ && hook_->original(); }
+    // Sleeps of the capture's step, 50 ms, and of any other length.
+    int taken() const { return taken_; }
+    int other() const { return other_; }
+
+private:
+    using SleepFunction = void(WINAPI*)(DWORD);
+    static void WINAPI sleep(DWORD ms)
+    {
+        if (GetCurrentThreadId() == thread_)
+            ++(ms == 50 ? taken_ : other_);
+        real_(ms);
+    }
+
+    static SleepFunction real_;
+    static DWORD thread_;
+    static int taken_, other_;
+    std::unique_ptr<ImportHook> hook_;
+};
+
+CountedSleeps::SleepFunction CountedSleeps::real_ = nullptr;
+DWORD CountedSleeps::thread_ = 0;
+int CountedSleeps::taken_ = 0;
+int CountedSleeps::other_ = 0;
+
 TEST(FindHostWindow, MainWindowOrItsHelperInFront)
 {
     for (bool oniwnd : {false, true}) {
@@ -91,11 +128,16 @@ TEST(FindHostWindow, MainWindowOrItsHelperInFront)
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         // Found at the first try: no 50 ms sleep came before the answer.
-        const DWORD before = GetTickCount();
-        const HWND found = HostLink::findHostWindow();
-        const DWORD took = GetTickCount() - before;
+        HWND found = nullptr;
+        int slept = -1;
+        {
+            const CountedSleeps sleeps;
+            ASSERT_TRUE(sleeps.hooked());
+            found = HostLink::findHostWindow();
+            slept = sleeps.taken() + sleeps.other();
+        }
         EXPECT_EQ(found, host.mainWindow());
-        EXPECT_LT(took, 50u);
+        EXPECT_EQ(slept, 0);
     }
 }
 
@@ -104,9 +146,10 @@ TEST(FindHostWindow, HelperInFrontWithoutMainWindow)
     OwnForeground helper(hostprotocol::foregroundClass);
     ASSERT_TRUE(helper.inFront());
     ASSERT_EQ(FindWindowA(hostprotocol::mainWindowClass, nullptr), nullptr);
-    const DWORD before = GetTickCount();
+    const CountedSleeps sleeps;
+    ASSERT_TRUE(sleeps.hooked());
     HostLink link;
-    EXPECT_LT(GetTickCount() - before, 1000u) << "no waiting";
+    EXPECT_EQ(sleeps.taken() + sleeps.other(), 0) << "no waiting";
     EXPECT_TRUE(link.captureFailed());
     EXPECT_EQ(link.captureIncomplete, 1);
     EXPECT_EQ(link.heap, nullptr);
@@ -121,11 +164,11 @@ TEST(FindHostWindow, NoHostAtAll)
         OwnForeground other(name);
         ASSERT_TRUE(other.inFront());
         ASSERT_EQ(other.className(), name);
-        const DWORD before = GetTickCount();
+        const CountedSleeps sleeps;
+        ASSERT_TRUE(sleeps.hooked());
         HostLink link;
-        const DWORD took = GetTickCount() - before;
-        EXPECT_GE(took, 2000u) << "fifty tries 50 ms apart";
-        EXPECT_LT(took, 10000u);
+        EXPECT_EQ(sleeps.taken(), 50) << "fifty tries 50 ms apart, a sleep after each";
+        EXPECT_EQ(sleeps.other(), 0);
         EXPECT_TRUE(link.captureFailed());
         EXPECT_EQ(link.captureIncomplete, 1);
         EXPECT_EQ(link.heap, nullptr);

@@ -8,8 +8,11 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "hostsim/DialogProbe_win32.h"
 #include "hostsim/driver/hostdriver_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 using namespace hostdriver;
 
@@ -132,6 +135,44 @@ TEST(UnownedMessageBox, IsAnsweredAndRecordedByTheDriver)
         EXPECT_EQ(run.boxes[0].answer, r.answer);
         EXPECT_TRUE(host.finish().dialogs.empty());
     }
+}
+
+// A box without an owner can appear behind a window that was activated
+// after it (the owner of the box before it, say): its icon is read all the
+// same, not the pixels of the window over it.
+TEST(UnownedMessageBox, ItsIconIsReadWhenAnotherWindowLiesOverIt)
+{
+    std::thread box([] { MessageBoxA(nullptr, "下にある箱です。", "Quenwick", MB_OK | MB_ICONINFORMATION); });
+    HWND shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (HWND w : hostsim::findDialogWindows()) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId())
+                shown = w;
+        }
+        return shown != nullptr;
+    }));
+    RECT r{};
+    GetWindowRect(shown, &r);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "QuenwickCover";
+    RegisterClassA(&wc);
+    HWND cover = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, r.left - 10, r.top - 10,
+                                 r.right - r.left + 20, r.bottom - r.top + 20, nullptr, nullptr, wc.hInstance,
+                                 nullptr);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_TRUE(waitDispatching([&] { return WindowFromPoint(middle) == cover; })) << "the box is covered";
+
+    const DialogRecord read = hostsim::readDialog(shown, nullptr, "none");
+    EXPECT_EQ(read.icon, "information");
+    hostsim::answerDialog(shown, "ok");
+    box.join();
+    DestroyWindow(cover);
 }
 
 TEST(Program, GetsTheExactCommandLineAndGivesTheFull32BitExitCode)

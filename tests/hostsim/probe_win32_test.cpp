@@ -13,6 +13,7 @@
 #include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 using namespace hostdriver;
 
@@ -602,12 +603,7 @@ TEST(Windows, LatePaneAndTheOniwndForeground)
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         EXPECT_EQ(host.pane(0), nullptr);
-        DWORD waited = 0;
-        while (!host.pane(0) && waited < 5000) {
-            Sleep(50);
-            waited += 50;
-        }
-        EXPECT_NE(host.pane(0), nullptr);
+        EXPECT_TRUE(waitFor([&] { return host.pane(0) != nullptr; }));
     }
     {
         Scenario sc = withText("oni");
