@@ -362,7 +362,8 @@ TEST_F(FilterTest, SparseFileStaysSparse)
         ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
-    const Outcome out = filter({"-i", sparse});
+    // Its holes read as NUL bytes, which make it binary.
+    const Outcome out = filter({"-i", "--force", sparse});
     EXPECT_EQ(out.exitCode, 0) << out.err;
     struct stat after;
     ASSERT_EQ(stat(sparse.c_str(), &after), 0);
@@ -412,9 +413,10 @@ TEST_F(FilterTest, MappedFilesAndFilesThatCannotBeMapped)
         EXPECT_EQ(out.exitCode, 0);
         EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text);
     }
-    const Outcome proc = filter({"/proc/self/cmdline"});
+    // NUL bytes separate the arguments, so it takes --force.
+    const Outcome proc = filter({"--force", "/proc/self/cmdline"});
     EXPECT_EQ(proc.exitCode, 0) << proc.err;
-    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "/proc/self/cmdline" + '\0');
+    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "--force" + '\0' + "/proc/self/cmdline" + '\0');
 }
 
 }  // namespace
