@@ -58,6 +58,14 @@ Admission admission(const std::string& name, Origin origin, HeadSource& source,
         output.message(name, describeError(error));
         return Admission::failed;
     }
+    // A walk passes over whatever holds a NUL byte; a named file is told
+    // the more precise reason first.
+    const bool binary = std::memchr(source.head(), 0, source.headSize()) != nullptr;
+    if (binary && origin == Origin::found) {
+        if (options.verbosity == Verbosity::verbose)
+            output.message(name, "binary (a NUL byte in its first 64 KiB), passed over");
+        return Admission::passedOver;
+    }
     // Standard input has no name to tell its language by, unless it is given one.
     const Language language =
         languageOf(name == "-" ? std::string() : name, source.head(), source.headSize());
@@ -67,14 +75,8 @@ Admission admission(const std::string& name, Origin origin, HeadSource& source,
                                  " (--force converts it anyway)");
         return Admission::failed;
     }
-    if (origin == Origin::standardInput || !std::memchr(source.head(), 0, source.headSize()))
-        return Admission::taken;
-    if (origin == Origin::found) {
-        if (options.verbosity == Verbosity::verbose)
-            output.message(name, "binary (a NUL byte in its first 64 KiB), passed over");
-        return Admission::passedOver;
-    }
-    if (options.force)
+    // Standard input converts whatever it holds.
+    if (!binary || options.force || origin == Origin::standardInput)
         return Admission::taken;
     output.message(name, "refused, the file is binary: a NUL byte in its first 64 KiB "
                          "(--force converts it anyway)");

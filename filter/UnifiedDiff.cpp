@@ -28,8 +28,9 @@ bool needsQuotes(const std::string& name)
 std::string diffHeaderName(const std::string& prefix, const std::string& name)
 {
     const std::string plain = prefix + name;
+    // patch ends a name at a tab, else at its first blank.
     if (!needsQuotes(plain))
-        return plain;
+        return plain.find(' ') == std::string::npos ? plain : plain + "\t";
     std::string quoted = "\"";
     for (size_t i = 0; i < plain.size();) {
         const size_t n = characterLength(plain, i);

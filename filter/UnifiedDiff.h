@@ -51,7 +51,7 @@ private:
     std::vector<std::string> removed_, added_;  // the run of changed lines
 };
 
-// A name as diff headers give it: with its prefix as it is, or quoted as a
-// C string when it holds a control byte, a quote or a backslash that is no
-// trail byte, which patch reads back the same way.
+// A name as diff headers give it: with its prefix as it is (and a tab after
+// it when it holds a blank), or quoted as a C string when it holds a
+// control byte or a quote; patch reads either back as it was.
 std::string diffHeaderName(const std::string& prefix, const std::string& name);
