@@ -35,7 +35,7 @@ protected:
         writeBytes(in(joinPath("sub", "c.h")), "#define X \"" + kHyo + "\"\n");
         writeBytes(in("z.INI"), "name='" + kHyo + "'\n");
         writeBytes(in("notes.md"), kChanges);
-        writeBytes(in("Makefile"), kChanges);
+        writeBytes(in("makefile"), kChanges);
         writeBytes(in(joinPath(".git", "x.c")), kChanges);
         writeBytes(in(joinPath(".svn", "y.c")), kChanges);
         writeBytes(in("bin.c"), kBinary);
@@ -79,7 +79,7 @@ TEST_F(FilterTree, WalkTakesKnownFilesInNameOrder)
     EXPECT_EQ(out.exitCode, 0) << out.err;
     EXPECT_EQ(readBytes(in("b.c")), kConverted);
     EXPECT_EQ(readBytes(in("notes.md")), kChanges);
-    EXPECT_EQ(readBytes(in("Makefile")), kChanges);
+    EXPECT_EQ(readBytes(in("makefile")), kChanges);
     EXPECT_EQ(readBytes(in(joinPath(".git", "x.c"))), kChanges);
     EXPECT_EQ(readBytes(in("bin.c")), kBinary);
     EXPECT_EQ(filter({"--check", "-r", src}).exitCode, 0);
@@ -120,7 +120,7 @@ TEST_F(FilterTree, IncludeAndExcludeChangeWhatAWalkTakes)
     const Row rows[] = {
         {{}, {"a.pl", "b.c", subC, "z.INI"}},
         {{"--include", "*.md"}, {"notes.md"}},
-        {{"--include=Makefile", "--include=*.c"}, {"Makefile", "b.c"}},
+        {{"--include=makefile", "--include=*.c"}, {"b.c", "makefile"}},
         {{"--exclude", "sub"}, {"a.pl", "b.c", "z.INI"}},
         {{"--exclude=sub/"}, {"a.pl", "b.c", "z.INI"}},
         {{"--exclude", "*.pl", "--exclude", "*.INI"}, {"b.c", subC}},
@@ -130,7 +130,7 @@ TEST_F(FilterTree, IncludeAndExcludeChangeWhatAWalkTakes)
         {{"--include", "s?b/*"}, {subC}},
         {{"--include", "/b.c"}, {"b.c"}},
         {{"--include", "sub/c.h/"}, {}},            // a folder only
-        {{"--include", "*", "--exclude", "*.c"}, {"Makefile", "a.pl", "notes.md", subC, "z.INI"}},
+        {{"--include", "*", "--exclude", "*.c"}, {"a.pl", "makefile", "notes.md", subC, "z.INI"}},
         {{"--include", "sub\\c.h"}, {subC}},        // a backslash separates too
     };
     for (const Row& row : rows) {

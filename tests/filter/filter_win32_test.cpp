@@ -233,7 +233,7 @@ TEST_F(FilterTest, WalkIntoFoldersWithTrail5CInTheirNames)
     writeBytes(joinPath(inner, "notes.md"), "'" + kHyo + "'");
     Outcome out = filter({"--check", "-r", top});
     EXPECT_EQ(out.exitCode, 1) << out.err;
-    EXPECT_EQ(out.out, first + ":1:6\n" + second + ":1:8\n");
+    EXPECT_EQ(out.out, second + ":1:8\n" + first + ":1:6\n");  // ソ (83 5C) before 表 (95 5C)
     out = filter({"-l", "-r", "--include", "*.MD", top + "\\"});
     EXPECT_EQ(out.out, top + "\\" + kSource + "\\notes.md\n");
     out = filter({"-l", "-r", "--exclude", kSource, top});
