@@ -186,9 +186,10 @@ const OptionSpec kOptions[] = {
      nullptr, "GLOB",
      [](Command& c, const std::string& glob) { return pattern(c, glob, c.options.exclude); }},
     {'j', "jobs",
-     "convert up to N files at once (1 to 256; default:\n"
-     "one per processor); what is printed and the exit\n"
-     "status are those of one file at a time",
+     "check up to N files at once (1 to 256; default:\n"
+     "one per processor) for --check, --classify, --diff\n"
+     "and --list; what is printed and the exit status are\n"
+     "those of one file at a time",
      nullptr, "N", takeJobs},
     {0, "diff",
      "convert nothing; print a unified diff of what would\n"

@@ -25,7 +25,7 @@ public:
             size_t k;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return next_ >= count_ || next_ < printed_ + window_; });
+                windowMoved_.wait(lock, [this] { return next_ >= count_ || next_ < printed_ + window_; });
                 if (next_ >= count_)
                     return;
                 k = next_++;
@@ -35,30 +35,34 @@ public:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 done_[k] = true;
             }
-            changed_.notify_all();
+            stepDone_.notify_one();  // only the printing thread waits for it
         }
     }
 
     void waitFor(size_t k)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this, k] { return done_[k]; });
+        stepDone_.wait(lock, [this, k] { return done_[k]; });
     }
 
     void printed(size_t k)
     {
+        bool wasFull;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
+            wasFull = next_ == printed_ + window_;
             printed_ = k + 1;
         }
-        changed_.notify_all();
+        // Workers wait only while the window is full.
+        if (wasFull)
+            windowMoved_.notify_all();
     }
 
 private:
     const size_t count_, window_;
     const std::function<void(size_t)>& run_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable windowMoved_, stepDone_;
     std::vector<bool> done_;
     size_t next_ = 0, printed_ = 0;
 };

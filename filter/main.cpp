@@ -117,11 +117,12 @@ FileOutcome runStep(const RunStep& step, const Options& options, FileOutput& out
 }
 
 // Files run at once where each one's output can wait for its turn: the
-// report forms and -i, not the converted text, and never standard input,
-// which only one file can read.
+// report forms, not the converted text, and never standard input, which
+// only one file can read. -i rewrites one file at a time: what removes a
+// temporary file on a signal or an interrupt keeps a single name.
 bool runsAtOnce(const std::vector<RunStep>& steps, const Options& options)
 {
-    if (steps.size() < 2 || (options.report == Report::none && !options.inPlace))
+    if (steps.size() < 2 || options.report == Report::none)
         return false;
     for (const RunStep& step : steps)
         if (step.kind == RunStep::file && step.name == "-")
