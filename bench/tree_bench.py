@@ -4,8 +4,9 @@ per processor, beside find ... -exec of the serial filter, on a tree of
 10,000 small files and on one of 100 large ones cut from the code text.
 
 tree_bench.py FILTER CODE_TEXT WORK_DIR OUT.md
---check is timed as the best of three runs; -i once per way on a fresh
-copy of the tree (the copy is not timed). Every way must print the same
+--check is timed as the best of three runs; -i, which rewrites one file at
+a time whatever -j says, once per way on a fresh copy of the tree (the copy
+is not timed). Every way must print the same
 lines and leave the same bytes.
 """
 import filecmp
@@ -48,7 +49,7 @@ def ways(filt, tree, mode):
     return [
         ("-r -j 1", [filt, mode, "-r", "-j", "1", tree]),
         (f"-r (-j {jobs})", [filt, mode, "-r", tree]),
-        ("find -exec {} +", ["find", tree, "-type", "f", "-name", "*.c", "-exec", filt, mode, "{}", "+"]),
+        ("find -exec -j 1 {} +", ["find", tree, "-type", "f", "-name", "*.c", "-exec", filt, mode, "-j", "1", "{}", "+"]),
     ]
 
 
