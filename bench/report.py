@@ -2,7 +2,8 @@
 """Turns the benchmark results into a markdown table and a bar chart.
 
 report.py OUTDIR core.json filter.json [tool.json]
-Also reads OUTDIR/exe.json, the exe's kernels and copies, when it is there.
+Also reads OUTDIR/exe.json, the exe's kernels and copies, and OUTDIR/tree.md,
+the walks of trees, when they are there.
 Writes OUTDIR/results.md, OUTDIR/chart.dat and OUTDIR/chart.png (with
 gnuplot) and prints the tables. Every figure stands beside the baseline
 measured in the same run, with the goal it is held against.
@@ -221,6 +222,10 @@ def main():
     if tool_path and os.path.exists(tool_path):
         with open(tool_path) as f:
             lines += [""] + tool_table(json.load(f))
+    tree_path = os.path.join(outdir, "tree.md")
+    if os.path.exists(tree_path):
+        with open(tree_path) as f:
+            lines += [""] + f.read().rstrip("\n").split("\n")
     exe_path = os.path.join(outdir, "exe.json")
     if os.path.exists(exe_path):
         with open(exe_path) as f:

@@ -67,17 +67,20 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
 }  // namespace
 
 // On any error, and for a text it refuses, the original stays as it was.
-bool rewriteInPlace(const std::string& name, const Options& options, FileOutput& output)
+FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options& options,
+                           FileOutput& output)
 {
+    FileOutcome result;
+    result.failed = true;
     std::string problem;
     const std::unique_ptr<InPlaceFile> file = openInPlace(name, options.mayDropAttributes, problem);
     if (!file) {
         output.message(name, problem);
-        return false;
+        return result;
     }
-    auto fail = [&name, &output](const std::string& what) {
+    auto fail = [&name, &output, &result](const std::string& what) {
         output.message(name, what + "; the file is unchanged");
-        return false;
+        return result;
     };
     SystemError error = 0;
     std::unique_ptr<ByteSource> contents = file->contents(error);
@@ -85,14 +88,15 @@ bool rewriteInPlace(const std::string& name, const Options& options, FileOutput&
         return fail("cannot read: " + describeError(error));
     {
         HeadSource head(*contents);
-        if (!admitted(name, head, options, output))
-            return false;
+        const Admission taken = admission(name, origin, head, options, output);
+        if (taken != Admission::taken)
+            return outcomeOf(taken);
         StreamOutcome firstPass;
         const bool changes = wouldChange(head, options, firstPass);
         if (firstPass.failure == StreamOutcome::reading)
             return fail("cannot read: " + describeError(firstPass.error));
         if (!changes)
-            return true;
+            return FileOutcome();
     }
     contents = file->contents(error);
     if (!contents)
@@ -106,9 +110,13 @@ bool rewriteInPlace(const std::string& name, const Options& options, FileOutput&
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
+    if (options.keepDate)
+        file->keepDate();
     if (!file->commit(problem))
         return fail(problem);
     if (!file->dropped().empty())
         output.message(name, "rewritten without " + file->dropped());
-    return true;
+    result.failed = false;
+    result.changes = true;
+    return result;
 }

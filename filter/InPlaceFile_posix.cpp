@@ -83,6 +83,8 @@ public:
 
     std::string dropped() const override { return dropped_.list(); }
 
+    void keepDate() override { keepDate_ = true; }
+
     bool commit(std::string& problem) override
     {
         return finishCopy(problem) && replaceOriginal(problem);
@@ -99,6 +101,12 @@ private:
         }
         if (!takeOverMetadata(file_.get(), info_, temporary_.get(), temporaryName(), dropped_, problem))
             return false;
+        // After the last write, which sets the time anew.
+        const struct timespec times[2] = {info_.st_atim, info_.st_mtim};
+        if (keepDate_ && futimens(temporary_.get(), times) != 0) {
+            problem = "cannot keep the modification time: " + describeError(errno);
+            return false;
+        }
         if (fsync(temporary_.get()) != 0) {
             problem = "cannot flush " + temporaryName() + ": " + describeError(errno);
             return false;
@@ -163,6 +171,7 @@ private:
     Descriptor temporary_;
     std::string named_;  // the temporary file's name once it has one
     bool placed_ = false;
+    bool keepDate_ = false;
     DroppedAttributes dropped_;
     std::unique_ptr<NewFileSink> sink_;
 };

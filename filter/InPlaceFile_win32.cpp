@@ -81,6 +81,8 @@ public:
 
     std::string dropped() const override { return std::string(); }
 
+    void keepDate() override { keepDate_ = true; }
+
     bool commit(std::string& problem) override
     {
         return finishCopy(problem) && replaceOriginal(problem);
@@ -90,6 +92,12 @@ private:
     // The copy on disk and closed.
     bool finishCopy(std::string& problem)
     {
+        FILETIME written;
+        if (keepDate_ && (!GetFileTime(file_.get(), nullptr, nullptr, &written) ||
+                          !SetFileTime(temporary_.get(), nullptr, nullptr, &written))) {
+            problem = "cannot keep the modification time: " + lastErrorText();
+            return false;
+        }
         if (!FlushFileBuffers(temporary_.get())) {
             problem = "cannot flush " + temporaryName_ + ": " + lastErrorText();
             return false;
@@ -125,6 +133,7 @@ private:
     FileHandle temporary_;
     bool created_ = false;
     bool placed_ = false;
+    bool keepDate_ = false;
     std::unique_ptr<ByteSink> sink_;
 };
 

@@ -98,6 +98,13 @@ void ReportLines::add(const Finding& f)
         flush();
 }
 
+void ReportLines::addText(const std::string& text)
+{
+    buffer_ += text;
+    if (buffer_.size() >= kReadBufferSize)
+        flush();
+}
+
 bool ReportLines::flush()
 {
     if (!failed_ && !buffer_.empty())

@@ -44,11 +44,12 @@ Step stepOf(Transform transform)
 }
 
 // Watches the byte after each character the rules select, counting lines
-// and columns as it goes.
+// and columns as it goes: a column counts bytes, or characters, where a
+// double-byte character is one, as every other byte is.
 class FindingWalk {
 public:
-    FindingWalk(bool unconverted, const FindingReport& report)
-        : unconverted_(unconverted), report_(report)
+    FindingWalk(bool unconverted, bool characterColumns, const FindingReport& report)
+        : unconverted_(unconverted), characterWidth_(characterColumns ? 1 : 2), report_(report)
     {
     }
 
@@ -62,7 +63,7 @@ public:
             finding_.column = offset_ - lineStart_ + 1;
             finding_.quoted = quote != QuoteState::outside;
         }
-        offset_ += 2;
+        offset_ += characterWidth_;
     }
 
     bool followingBackslash()
@@ -102,10 +103,11 @@ private:
     }
 
     const bool unconverted_;
+    const unsigned characterWidth_;
     const FindingReport& report_;
     bool pending_ = false;
     Finding finding_;
-    uint64_t offset_ = 0, line_ = 1, lineStart_ = 0;
+    uint64_t offset_ = 0, line_ = 1, lineStart_ = 0;  // in the columns' units
     uint64_t changes_ = 0;
 };
 
@@ -178,10 +180,10 @@ bool HeadSource::next(const unsigned char*& data, size_t& size, SystemError& err
 }
 
 StreamOutcome classifyStream(ByteSource& source, bool outsideQuotes, bool unconverted,
-                             const FindingReport& report)
+                             bool characterColumns, const FindingReport& report)
 {
     StreamOutcome outcome;
-    FindingWalk walk(unconverted, report);
+    FindingWalk walk(unconverted, characterColumns, report);
     ConvertState state;
     const bool read = forEachPiece(source, outcome, [&](const unsigned char* in, size_t n) {
         walkChunk(state, in, n, outsideQuotes, n == 0, walk);

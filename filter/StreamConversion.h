@@ -83,7 +83,7 @@ private:
 // A character that the rules convert, and what stands around it.
 struct Finding {
     uint64_t line = 0;    // 1-based, counting LF bytes
-    uint64_t column = 0;  // 1-based byte column of the lead byte
+    uint64_t column = 0;  // 1-based column of the lead byte, in bytes or characters
     bool quoted = false;  // inside a quoted range (else treated by -O only)
     // A CR or LF follows: the added backslash ends the line, where a line
     // comment or a continuation line would swallow the next one.
@@ -100,6 +100,7 @@ using FindingReport = std::function<void(const Finding&)>;
 
 // Reads in to its end and reports every finding in order. bytesOut is
 // bytesIn plus the findings that change the text, so changed() tells
-// whether the conversion would change it.
+// whether the conversion would change it. With characterColumns a column
+// counts a double-byte character as one, like every other byte.
 StreamOutcome classifyStream(ByteSource& in, bool outsideQuotes, bool unconverted,
-                             const FindingReport& report);
+                             bool characterColumns, const FindingReport& report);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "base/Handles_win32.h"
 #include "filter/FileNames.h"
@@ -33,11 +34,13 @@ private:
     LPWSTR* p_;
 };
 
-// A wide argument in the ANSI code page; false when a character has no
-// equivalent there (it would come out as '?', a wildcard).
+// A wide name or argument in the ANSI code page; false when a character
+// has no equivalent there. It then comes out as '?', a wildcard, where a
+// best fit would have made another name of it (café as cafe).
 bool toCodePage(const wchar_t* wide, std::string& out)
 {
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr,
+                                      nullptr);
     if (n <= 0)
         return false;
     out.assign(static_cast<size_t>(n), '\0');
@@ -45,6 +48,42 @@ bool toCodePage(const wchar_t* wide, std::string& out)
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, &out[0], n, nullptr, &lossy);
     out.resize(static_cast<size_t>(n - 1));
     return !lossy;
+}
+
+std::wstring toWide(const std::string& name)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &wide[0], n);
+    wide.resize(static_cast<size_t>(n - 1));
+    return wide;
+}
+
+// What is said of an argument or a name that the code page cannot hold.
+std::string outsideCodePage(const std::string& what)
+{
+    char page[16];
+    std::snprintf(page, sizeof page, "%u", GetACP());
+    return what + " has characters outside code page " + page;
+}
+
+bool endsInSeparator(const std::string& folder)
+{
+    return folderPartLength(folder) == folder.size();
+}
+
+FolderEntry::Kind kindOf(const WIN32_FIND_DATAW& found)
+{
+    // Symbolic links and junctions are links; other reparse points (cloud
+    // placeholders, deduplicated files) are what their attributes say.
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                       found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    if (link)
+        return FolderEntry::link;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderEntry::folder : FolderEntry::file;
 }
 
 }  // namespace
@@ -69,10 +108,7 @@ bool commandArguments(int, char**, std::vector<std::string>& arguments, std::str
     for (int k = 1; k < count; ++k) {
         std::string arg;
         if (!toCodePage(wide.get()[k], arg)) {
-            char text[80];
-            std::snprintf(text, sizeof text, "argument %d has characters outside code page %u", k,
-                          GetACP());
-            problem = text;
+            problem = outsideCodePage("argument " + std::to_string(k));
             return false;
         }
         arguments.push_back(arg);
@@ -80,36 +116,47 @@ bool commandArguments(int, char**, std::vector<std::string>& arguments, std::str
     return true;
 }
 
-bool filesNamed(const std::string& argument, std::vector<std::string>& names,
-                std::string& problem)
+extern const bool kProgramExpandsWildcards = true;
+extern const bool kNamesFoldCase = true;
+
+// Listed through the wide calls: the ANSI ones hand out best-fit names,
+// which may name another file or none.
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string& problem)
 {
-    const size_t split = folderPartLength(argument);
-    const std::string folder = argument.substr(0, split);
-    const std::string pattern = argument.substr(split);
-    if (!hasWildcards(pattern)) {
-        names.push_back(argument);
-        return true;
-    }
-    // Every entry of the folder, matched here: the system's own matching
-    // also tries the short 8.3 names, so "*.c" would find "x.cpp" there.
-    WIN32_FIND_DATAA found;
-    const FindHandle find(FindFirstFileA((folder + "*").c_str(), &found));
-    std::vector<std::string> matches;
-    if (find.get() != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                matchesWildcards(found.cFileName, pattern))
-                matches.push_back(found.cFileName);
-        } while (FindNextFileA(find.get(), &found));
-    }
-    if (matches.empty()) {
-        problem = "no file matches the pattern";
+    const std::string pattern = (endsInSeparator(folder) ? folder : folder + "\\") + "*";
+    WIN32_FIND_DATAW found;
+    const FindHandle find(FindFirstFileW(toWide(pattern).c_str(), &found));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+            return true;
+        problem = describeError(static_cast<SystemError>(error));
         return false;
     }
-    std::sort(matches.begin(), matches.end(), comesBefore);
-    for (const std::string& match : matches)
-        names.push_back(folder + match);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry entry;
+        entry.kind = kindOf(found);
+        if (!toCodePage(found.cFileName, entry.name))
+            entry.problem = outsideCodePage("the name");
+        entries.push_back(entry);
+    } while (FindNextFileW(find.get(), &found));
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return comesBefore(a.name, b.name); });
     return true;
+}
+
+bool isFolder(const std::string& name)
+{
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return endsInSeparator(folder) ? folder + name : folder + "\\" + name;
 }
 
 std::string describeError(SystemError error)

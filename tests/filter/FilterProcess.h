@@ -36,6 +36,10 @@ void makeFolder(const std::string& path);
 // The names in a folder, in no particular order.
 std::vector<std::string> namesIn(const std::string& folder);
 
+// A file's modification time in whole seconds since 1970, and setting it.
+long long modificationTime(const std::string& path);
+void setModificationTime(const std::string& path, long long seconds);
+
 // What tells one file from another (its inode, its file index): it stays
 // the same while a file is only read, and changes when it is replaced.
 std::string fileIdentity(const std::string& path);

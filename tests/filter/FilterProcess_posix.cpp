@@ -144,3 +144,15 @@ std::string fileIdentity(const std::string& path)
         return std::string();
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
+
+long long modificationTime(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtime) : -1;
+}
+
+void setModificationTime(const std::string& path, long long seconds)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}

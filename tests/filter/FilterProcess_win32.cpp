@@ -214,3 +214,33 @@ std::string fileIdentity(const std::string& path)
                   info.nFileIndexLow);
     return text;
 }
+
+namespace {
+
+// FILETIME counts 100 ns from 1601, 11644473600 s before 1970.
+constexpr long long kFileTimeEpoch = 11644473600LL;
+
+}  // namespace
+
+long long modificationTime(const std::string& path)
+{
+    const Handle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    FILETIME written;
+    if (!file.valid() || !GetFileTime(file.get(), nullptr, nullptr, &written))
+        return -1;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000000ULL) - kFileTimeEpoch;
+}
+
+void setModificationTime(const std::string& path, long long seconds)
+{
+    const Handle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    const unsigned long long ticks = static_cast<unsigned long long>(seconds + kFileTimeEpoch) * 10000000ULL;
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(ticks);
+    written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SetFileTime(file.get(), nullptr, nullptr, &written);
+}

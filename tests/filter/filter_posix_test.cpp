@@ -362,7 +362,8 @@ TEST_F(FilterTest, SparseFileStaysSparse)
         ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
-    const Outcome out = filter({"-i", sparse});
+    // Its holes read as NUL bytes, which make it binary.
+    const Outcome out = filter({"-i", "--force", sparse});
     EXPECT_EQ(out.exitCode, 0) << out.err;
     struct stat after;
     ASSERT_EQ(stat(sparse.c_str(), &after), 0);
@@ -412,9 +413,78 @@ TEST_F(FilterTest, MappedFilesAndFilesThatCannotBeMapped)
         EXPECT_EQ(out.exitCode, 0);
         EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text);
     }
-    const Outcome proc = filter({"/proc/self/cmdline"});
+    // NUL bytes separate the arguments, so it takes --force.
+    const Outcome proc = filter({"--force", "/proc/self/cmdline"});
     EXPECT_EQ(proc.exitCode, 0) << proc.err;
-    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "/proc/self/cmdline" + '\0');
+    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "--force" + '\0' + "/proc/self/cmdline" + '\0');
+}
+
+// The diff of a walk, applied by patch -p1 to a copy of the tree, gives
+// what -i makes of the tree: lines with CRs, a last line without a newline,
+// hunks far apart and near, names with a blank, a newline and quotes.
+TEST_F(FilterTest, DiffAppliesWithPatch)
+{
+    const std::string hyo = "\x95\x5C";
+    std::string many;
+    for (int k = 0; k < 40; ++k)
+        many += k % 9 == 0 ? "s = \"" + hyo + "\";\n" : "line " + std::to_string(k) + "\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"src/many.c", many},
+        {"src/crlf.pl", "print \"" + hyo + "\";\r\nprint 1;\r\n"},
+        {"src/sub/end.sh", "echo 1\necho '" + hyo + "'"},
+        {"src/sub/with blank.c", "x = '" + hyo + "';\n"},
+        {"src/sub/two\nlines \"quoted\".c", "x = '" + hyo + "';\n"},
+        {"src/same.c", "nothing\n"},
+    };
+    for (const char* base : {"", "copy"}) {
+        for (const auto& f : files) {
+            const fs::path at = fs::path(dir) / base / f.first;
+            fs::create_directories(at.parent_path());
+            writeBytes(at.string(), f.second);
+        }
+    }
+    FilterRun run;
+    run.args = {"--diff", "-r", "src"};
+    run.folder = dir;
+    const Outcome diff = runFilter(run);
+    ASSERT_EQ(diff.exitCode, 1) << diff.err;
+    // Its names start with src/, which patch finds in the copy.
+    writeBytes(path("changes.diff"), diff.out);
+    FilterRun patch;
+    patch.folder = path("copy");
+    const Outcome applied = runProgram({"/usr/bin/patch", "-p1", "-s", "-i", path("changes.diff")}, patch);
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    run.args = {"-i", "-r", "src"};
+    ASSERT_EQ(runFilter(run).exitCode, 0);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        EXPECT_EQ(showHex(readBytes(joinPath(path("copy"), f.first))), showHex(readBytes(path(f.first))));
+        EXPECT_EQ(readBytes(path(f.first)) == f.second, std::string(f.first) == "src/same.c");
+    }
+}
+
+// A walk follows no symbolic link it finds and reads nothing that is not a
+// regular file; a link named on the command line is followed.
+TEST_F(FilterTest, WalkPassesOverLinksAndSpecialFiles)
+{
+    const std::string changes = "s = \"\x95\x5C\";\n";
+    makeFolder(path("tree"));
+    makeFolder(path("elsewhere"));
+    file("elsewhere/far.c", changes);
+    file("tree/own.c", changes);
+    fs::create_symlink(path("elsewhere"), path("tree/folder-link"));
+    fs::create_symlink(path("elsewhere/far.c"), path("tree/file-link.c"));
+    ASSERT_EQ(mkfifo(path("tree/fifo.c").c_str(), 0644), 0);
+    const auto guard = [] { alarm(10); };  // a FIFO read would wait for a writer
+    Outcome out = filterWith({"--check", "-r", "-v", path("tree")}, guard);
+    EXPECT_EQ(out.exitCode, 1) << out.err;
+    EXPECT_EQ(out.out, path("tree/own.c") + ":1:6\n");
+    EXPECT_EQ(out.err, "quenwick-filter: " + path("tree/fifo.c") + ": not a regular file, passed over\n" +
+                           "quenwick-filter: " + path("tree/file-link.c") + ": symbolic link, not followed\n" +
+                           "quenwick-filter: " + path("tree/folder-link") + ": symbolic link, not followed\n");
+    out = filter({"--check", "-r", path("tree/folder-link")});
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.out, path("tree/folder-link/far.c") + ":1:6\n");
 }
 
 }  // namespace

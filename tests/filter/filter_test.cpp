@@ -56,6 +56,9 @@ TEST_F(FilterTest, WorkedExamplesThroughStandardInputAndFiles)
         const Outcome piped = filter(mode, input);
         EXPECT_EQ(piped.exitCode, 0);
         EXPECT_EQ(showHex(piped.out), showHex(hexBytes(e.output)));
+        // A named file with a NUL byte is binary and takes --force.
+        if (input.find('\0') != std::string::npos)
+            mode.push_back("--force");
         mode.push_back(file("example", input));
         const Outcome named = filter(mode);
         EXPECT_EQ(named.exitCode, 0);
@@ -106,7 +109,8 @@ TEST_F(FilterTest, LargeRandomFilesAndPipesEqualTheReference)
     const std::string random = file("random", text);
     for (bool outsideQuotes : {false, true}) {
         const std::string expected = reference::convert(text, outsideQuotes).text;
-        const Outcome named = filter({outsideQuotes ? "-O" : "--", random});
+        // NUL bytes make it binary: a named file of it takes --force.
+        const Outcome named = filter({"--force", outsideQuotes ? "-O" : "--", random});
         EXPECT_EQ(named.exitCode, 0);
         EXPECT_TRUE(named.out == expected);
         // Through a pipe the reads come in whatever pieces the pipe gives.
@@ -374,13 +378,17 @@ TEST_F(FilterTest, ClassifyAgreesWithCheck)
 // Each text of the refusal table through standard output, -i and --check:
 // a refused one gets one message naming the file and the reason, exit 2 and
 // no output, and -i leaves it as it was without a temporary file; the near
-// misses convert as usual. --force converts a refused one all the same.
+// misses convert as usual. --force converts a refused one all the same. A
+// near miss with a NUL byte is binary: a named file of it is refused too,
+// standard input converts it.
 TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
 {
     std::vector<std::string> made;  // the files of the cases so far
     for (const refusals::Case& c : refusals::table) {
         SCOPED_TRACE(c.what);
-        const bool refused = c.refusal != Refusal::none;
+        const bool binary = c.refusal == Refusal::none && c.text.find('\0') != std::string::npos;
+        const bool refused = c.refusal != Refusal::none || binary;
+        const char* mentions = binary ? "binary" : c.mentions;
         const std::string converted = reference::convert(c.text, false).text;
         const std::string name = c.name ? c.name : "source.txt";
         made.push_back(name);
@@ -393,7 +401,7 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
             }
             EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
             EXPECT_NE(out.err.find(path + ": refused"), std::string::npos) << out.err;
-            EXPECT_NE(out.err.find(c.mentions), std::string::npos) << out.err;
+            EXPECT_NE(out.err.find(mentions), std::string::npos) << out.err;
         };
 
         Outcome out = filter({path});
@@ -402,7 +410,7 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
         expectMessage(out);
         if (!c.name) {
             out = filter({}, c.text);  // standard input decides on the same bytes
-            EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+            EXPECT_EQ(out.exitCode, refused && !binary ? 2 : 0);
         }
 
         out = filter({"--check", path});

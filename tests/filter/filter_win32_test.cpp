@@ -1,8 +1,9 @@
 // quenwick-filter.exe on Windows only: binary standard streams, its own
 // wildcard expansion, folders whose names hold a 0x5C trail byte (表 is
-// 95 5C, ソース 83 5C 81 5B 83 58), read-only and hidden files, a file another
-// program holds without sharing, and an image that needs no C runtime DLL
-// beyond msvcrt.dll.
+// 95 5C, ソース 83 5C 81 5B 83 58) in wildcards and walks, names outside code
+// page 932, a diff of CR LF lines, read-only and hidden files, a file
+// another program holds without sharing, and an image that needs no C
+// runtime DLL beyond msvcrt.dll.
 #include <windows.h>
 
 #include <set>
@@ -215,6 +216,99 @@ TEST_F(FilterTest, ArgumentOutsideTheCodePageIsRefused)
     const std::string said = readBytes(err);
     EXPECT_NE(said.find("outside code page 932"), std::string::npos) << said;
     EXPECT_EQ(said.find("\x95\x5C"), std::string::npos) << said;  // no file was converted
+}
+
+// A walk into folders whose names end in a 0x5C trail byte, which a
+// byte-wise join or split would take for a separator; the names of Windows
+// match whatever the case of their letters.
+TEST_F(FilterTest, WalkIntoFoldersWithTrail5CInTheirNames)
+{
+    const std::string top = path(kHyo);
+    const std::string inner = joinPath(top, kSource);
+    makeFolder(top);
+    makeFolder(inner);
+    const std::string first = joinPath(top, kHyo + ".c");
+    const std::string second = joinPath(inner, "x" + kHyo + ".PL");
+    writeBytes(first, "s = \"" + kHyo + "\";\n");
+    writeBytes(second, "print '" + kSource + "';\n");
+    writeBytes(joinPath(inner, "notes.md"), "'" + kHyo + "'");
+    Outcome out = filter({"--check", "-r", top});
+    EXPECT_EQ(out.exitCode, 1) << out.err;
+    EXPECT_EQ(out.out, second + ":1:8\n" + first + ":1:6\n");  // ソ (83 5C) before 表 (95 5C)
+    out = filter({"-l", "-r", "--include", "*.MD", top + "\\"});
+    EXPECT_EQ(out.out, top + "\\" + kSource + "\\notes.md\n");
+    out = filter({"-l", "-r", "--exclude", kSource, top});
+    EXPECT_EQ(out.out, first + "\n");
+    out = filter({"-i", "-r", top});
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(showHex(readBytes(first)), showHex("s = \"" + kHyo + "\\\";\n"));
+    EXPECT_EQ(showHex(readBytes(second)), showHex("print '\x83\x5C\x5C\x81\x5B\x83\x58';\n"));
+    EXPECT_EQ(namesIn(inner).size(), 2u);  // no temporary file left
+}
+
+TEST_F(FilterTest, DiffOfACrLfFile)
+{
+    file("crlf.c", "int a;\r\nchar* s = \"" + kHyo + "\";\r\nint b;\r\n");
+    FilterRun run;
+    run.args = {"--diff", "crlf.c"};
+    run.folder = dir;
+    const Outcome out = runFilter(run);
+    EXPECT_EQ(out.exitCode, 1) << out.err;
+    EXPECT_EQ(showHex(out.out), showHex("--- a/crlf.c\n+++ b/crlf.c\n@@ -1,3 +1,3 @@\n int a;\r\n-char* s = \"" + kHyo +
+                                        "\";\r\n+char* s = \"" + kHyo + "\\\";\r\n int b;\r\n"));
+}
+
+// Files made and read by their UTF-16 names.
+void writeWide(const std::wstring& name, const std::string& bytes)
+{
+    const Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD put = 0;
+    WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &put, nullptr);
+}
+
+std::string readWide(const std::wstring& name)
+{
+    const Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    char buffer[256];
+    DWORD got = 0;
+    if (!file.valid() || !ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+        return std::string();
+    return std::string(buffer, got);
+}
+
+// Names that code page 932 lacks characters for are listed through the
+// wide calls and refused as an argument with such characters is: a best-fit
+// name (cafe for café) would convert another file, twice here, and a '?'
+// for 한 would be a wildcard.
+TEST_F(FilterTest, ListedNamesOutsideTheCodePageAreRefused)
+{
+    const std::string text = "'" + kHyo + "'";
+    const std::wstring folder = wide(dir) + L"\\";
+    writeWide(folder + L"cafe.txt", text);
+    writeWide(folder + L"caf\u00e9.txt", text);
+    writeWide(folder + L"\ud55c.txt", text);
+    FilterRun run;
+    run.args = {"--unconverted", "-i", "*.txt"};
+    run.folder = dir;
+    Outcome out = runFilter(run);
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_EQ(showHex(readWide(folder + L"cafe.txt")), showHex("'" + kHyo + "\\'"));
+    EXPECT_EQ(readWide(folder + L"caf\u00e9.txt"), text);
+    EXPECT_EQ(readWide(folder + L"\ud55c.txt"), text);
+    // In name order: '?' comes before the letters.
+    EXPECT_EQ(out.err, "quenwick-filter: ?.txt: the name has characters outside code page 932\n"
+                       "quenwick-filter: caf?.txt: the name has characters outside code page 932\n");
+
+    // A walk says the same of the files it would take.
+    makeFolder(path("tree"));
+    writeWide(wide(path("tree")) + L"\\caf\u00e9.c", text);
+    writeBytes(joinPath(path("tree"), "plain.c"), text);
+    writeWide(wide(path("tree")) + L"\\caf\u00e9.md", text);
+    out = filter({"--check", "-r", path("tree")});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_EQ(out.out, joinPath(path("tree"), "plain.c") + ":1:2\n");
+    EXPECT_EQ(out.err, "quenwick-filter: " + joinPath(path("tree"), "caf?.c") +
+                           ": the name has characters outside code page 932\n");
 }
 
 // The libraries the exe imports, read from its image mapped without running it.
