@@ -224,7 +224,7 @@ constexpr long long kFileTimeEpoch = 11644473600LL;
 
 long long modificationTime(const std::string& path)
 {
-    const Handle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const FileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     FILETIME written;
     if (!file.valid() || !GetFileTime(file.get(), nullptr, nullptr, &written))
@@ -236,7 +236,7 @@ long long modificationTime(const std::string& path)
 
 void setModificationTime(const std::string& path, long long seconds)
 {
-    const Handle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
     const unsigned long long ticks = static_cast<unsigned long long>(seconds + kFileTimeEpoch) * 10000000ULL;
     FILETIME written;

@@ -261,14 +261,14 @@ TEST_F(FilterTest, DiffOfACrLfFile)
 // Files made and read by their UTF-16 names.
 void writeWide(const std::wstring& name, const std::string& bytes)
 {
-    const Handle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const FileHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD put = 0;
     WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &put, nullptr);
 }
 
 std::string readWide(const std::wstring& name)
 {
-    const Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const FileHandle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     char buffer[256];
     DWORD got = 0;
     if (!file.valid() || !ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
