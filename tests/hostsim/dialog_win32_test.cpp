@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -207,13 +208,54 @@ TEST(Program, AnUnansweredDialogEndsInTheTimeOut)
     Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
     RunOptions options;
-    options.timeoutMs = 1500;
+    // Long enough for the dialog to be up and recorded on a loaded machine.
+    options.timeoutMs = 5000;
     ProgramResult run = host.run(boxshow, "boxshow.exe dialog 0", options);
     EXPECT_TRUE(run.timedOut);
     HostState st = host.finish();
     ASSERT_EQ(st.dialogs.size(), 1u);
     EXPECT_EQ(st.dialogs[0].answer, "leave");
 }
+
+namespace hostsim {
+
+// How gtest shows the records the comparisons below hold side by side.
+void PrintTo(const ControlRecord& c, std::ostream* out)
+{
+    *out << "{" << c.id << " " << c.className << " \"" << toHex(c.text) << "\" style " << std::hex << c.style
+         << std::dec << " check " << c.check << "}";
+}
+
+void PrintTo(const DialogRecord& d, std::ostream* out)
+{
+    *out << "{" << d.kind << " owner " << d.owner << " title " << toHex(d.title) << " text " << toHex(d.text)
+         << " icon '" << d.icon << "' at " << d.x << "," << d.y << " size " << d.width << "x" << d.height
+         << " answer " << d.answer << " log " << d.logIndex << " controls";
+    for (const ControlRecord& c : d.controls) {
+        *out << " ";
+        PrintTo(c, out);
+    }
+    *out << "}";
+}
+
+void PrintTo(const HostState& s, std::ostream* out)
+{
+    *out << "{valid " << s.valid << " text " << toHex(s.text) << " panes";
+    for (const PaneState& p : s.pane)
+        *out << " " << p.present << ":" << p.anchor << "-" << p.caret;
+    *out << " undo " << s.undoDepth << " lost " << s.lostMessages << " log";
+    for (const LogEntry& e : s.log)
+        *out << " [" << e.window << " " << std::hex << e.msg << std::dec << " " << e.wParam << " " << e.lParam << " -> "
+             << e.result << " " << toHex(e.text) << " " << e.note << "]";
+    *out << " dialogs";
+    for (const DialogRecord& d : s.dialogs) {
+        *out << " ";
+        PrintTo(d, out);
+    }
+    *out << "}";
+}
+
+}  // namespace hostsim
 
 namespace {
 
@@ -252,8 +294,9 @@ TEST(Repeatability, TheSameScenarioGivesTheSameState)
     ASSERT_TRUE(first.state.valid);
     EXPECT_EQ(first.run.exitCode, DWORD(0x101 | IDOK << 16 | IDCANCEL << 24));
     EXPECT_EQ(second.run.exitCode, first.run.exitCode);
-    EXPECT_TRUE(first.state == second.state);
-    EXPECT_TRUE(first.run.boxes == second.run.boxes);
+    // Both sides are printed when they differ, so a difference names itself.
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_EQ(first.run.boxes, second.run.boxes);
 
     const HostState& st = first.state;
     EXPECT_EQ(st.text, "ソース\r\nソース");
