@@ -112,23 +112,63 @@ bool filesNamed(const std::string& argument, std::vector<std::string>& names,
     return true;
 }
 
+namespace {
+
+// The common errors in the words the POSIX build uses for their
+// counterparts, so that a message reads the same on both systems.
+struct ErrorWords {
+    DWORD error;
+    const char* words;
+};
+
+const ErrorWords kErrorWords[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_INVALID_NAME, "No such file or directory"},
+    {ERROR_INVALID_DRIVE, "No such file or directory"},
+    {ERROR_BAD_PATHNAME, "No such file or directory"},
+    {ERROR_BAD_NETPATH, "No such file or directory"},
+    {ERROR_BAD_NET_NAME, "No such file or directory"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_DIRECTORY, "Is a directory"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_NOT_SAME_DEVICE, "Invalid cross-device link"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_FILE_TOO_LARGE, "File too large"},
+    {ERROR_SHARING_VIOLATION, "the file is in use by another program"},
+    {ERROR_LOCK_VIOLATION, "the file is in use by another program"},
+    {ERROR_USER_MAPPED_FILE, "the file is in use by another program"},
+    {ERROR_WRITE_PROTECT, "the medium is write-protected"},
+    {ERROR_NOT_READY, "No medium found"},
+    {ERROR_CRC, "Input/output error"},
+    {ERROR_READ_FAULT, "Input/output error"},
+    {ERROR_WRITE_FAULT, "Input/output error"},
+    {ERROR_GEN_FAILURE, "Input/output error"},
+    {ERROR_IO_DEVICE, "Input/output error"},
+    // A pipe whose reader has gone: closed (ERROR_NO_DATA), ended, or
+    // disconnected by its server or under Wine by the Unix pipe's reader.
+    {ERROR_NO_DATA, "Broken pipe"},
+    {ERROR_BROKEN_PIPE, "Broken pipe"},
+    {ERROR_PIPE_NOT_CONNECTED, "Broken pipe"},
+    {ERROR_INVALID_HANDLE, "Bad file descriptor"},
+    {ERROR_INVALID_PARAMETER, "Invalid argument"},
+    {ERROR_INVALID_FUNCTION, "Operation not supported"},
+    {ERROR_NOT_SUPPORTED, "Operation not supported"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
+    {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
+};
+
+}  // namespace
+
 std::string describeError(SystemError error)
 {
-    // The common ones in the words the POSIX build uses.
-    switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return "No such file or directory";
-    case ERROR_ACCESS_DENIED: return "Permission denied";
-    case ERROR_DIRECTORY: return "Is a directory";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "the file is in use by another program";
-    case ERROR_WRITE_PROTECT: return "the medium is write-protected";
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE: return "Broken pipe";
-    }
+    for (const ErrorWords& known : kErrorWords)
+        if (known.error == static_cast<DWORD>(error))
+            return known.words;
     char text[256];
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
