@@ -227,9 +227,9 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
         problem = notRegular;
         return nullptr;
     }
-    // The owner's write permission is the mark of a file that is not to be
-    // changed; the rename would replace it all the same, for root even in a
-    // folder nobody else may write.
+    // A file whose owner may not write it is marked not to be changed. The
+    // rename needs no permission on the file itself, so without this look
+    // it would be replaced all the same, and by root whatever its mode.
     if (!(opened.st_mode & S_IWUSR)) {
         problem = "the file is read-only; make it writable (chmod u+w) to rewrite it in place";
         return nullptr;

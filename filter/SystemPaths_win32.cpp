@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace {
 
 const wchar_t kLong[] = L"\\\\?\\";
