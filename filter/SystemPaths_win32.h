@@ -4,6 +4,8 @@
 // name again for messages.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // The name made a full path of the wide API, with \\?\ before a drive and
