@@ -1,8 +1,10 @@
 // quenwick-filter on POSIX systems only: what it keeps of a file it
 // rewrites in place (owner, permissions with setuid and setgid, extended
 // attributes, ACLs, file capabilities, holes, symbolic links), what it
-// refuses (FIFOs, attributes it cannot keep), what a signal leaves, and
-// failures that need a process limit, a second user or a device to provoke.
+// refuses (FIFOs, attributes it cannot keep, files whose owner may not
+// write them), permissions changed while it runs, what a signal or a pipe
+// that nobody reads does, and failures that need a process limit, a second
+// user or a device to provoke.
 #include <csignal>
 #include <cstddef>
 #include <cstring>

@@ -1,8 +1,9 @@
 // quenwick-filter run as a program, the same tables for the POSIX build and
 // for quenwick-filter.exe under Wine: its output against the worked examples
 // and a reference, files larger than its read buffer, --check positions and
-// exit codes, in-place rewriting and its errors; --undo against the
-// conversion it undoes, and the classes of --classify.
+// exit codes, in-place rewriting and its errors (a file that another
+// program changes meanwhile, hard and symbolic links, read-only files);
+// --undo against the conversion it undoes, and the classes of --classify.
 #include <functional>
 #include <random>
 #include <string>
