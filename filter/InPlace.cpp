@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "filter/System.h"
 
@@ -64,6 +65,15 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
     return watch.found;
 }
 
+// A rewrite gives a file new contents under one name; its hard links
+// still lead to the old ones.
+std::string otherNamesKeep(unsigned long count)
+{
+    if (count == 1)
+        return "its other hard link keeps the old text";
+    return "its " + std::to_string(count) + " other hard links keep the old text";
+}
+
 }  // namespace
 
 // On any error, and for a text it refuses, the original stays as it was.
@@ -112,10 +122,18 @@ FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
     if (options.keepDate)
         file->keepDate();
-    if (!file->commit(problem))
-        return fail(problem);
+    switch (file->commit(problem)) {
+    case Commit::failed: return fail(problem);
+    case Commit::changedMeanwhile:
+        output.message(name, "changed by another program while it was being converted; left as that "
+                             "program made it (run -i again to convert it)");
+        return result;
+    case Commit::replaced: break;
+    }
     if (!file->dropped().empty())
         output.message(name, "rewritten without " + file->dropped());
+    if (file->otherNames() > 0)
+        output.message(name, "rewritten under this name alone; " + otherNamesKeep(file->otherNames()));
     result.failed = false;
     result.changes = true;
     return result;

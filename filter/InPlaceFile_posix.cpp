@@ -85,12 +85,36 @@ public:
 
     void keepDate() override { keepDate_ = true; }
 
-    bool commit(std::string& problem) override
+    unsigned long otherNames() const override { return static_cast<unsigned long>(info_.st_nlink - 1); }
+
+    Commit commit(std::string& problem) override
     {
-        return finishCopy(problem) && replaceOriginal(problem);
+        if (!finishCopy(problem))
+            return Commit::failed;
+        if (changedSinceOpened())
+            return Commit::changedMeanwhile;
+        return replaceOriginal(problem) ? Commit::replaced : Commit::failed;
     }
 
 private:
+    // A write to the file, a change of its attributes and another file put
+    // in its place each show in what stat() tells, and would be lost by the
+    // rename. (A write between this look and the rename cannot be seen.)
+    bool changedSinceOpened() const
+    {
+        struct stat now, named;
+        if (fstat(file_.get(), &now) != 0 || lstat(target_.c_str(), &named) != 0)
+            return true;
+        return now.st_size != info_.st_size || !sameTime(now.st_mtim, info_.st_mtim) ||
+               !sameTime(now.st_ctim, info_.st_ctim) || named.st_dev != info_.st_dev ||
+               named.st_ino != info_.st_ino;
+    }
+
+    static bool sameTime(const struct timespec& a, const struct timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
     // The copy complete with its metadata, durable, and named.
     bool finishCopy(std::string& problem)
     {
@@ -210,6 +234,13 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
     // It may have been swapped for something else in between.
     if (!S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
         problem = notRegular;
+        return nullptr;
+    }
+    // A file whose owner may not write it is marked not to be changed. The
+    // rename needs no permission on the file itself, so without this look
+    // it would be replaced all the same, and by root whatever its mode.
+    if (!(opened.st_mode & S_IWUSR)) {
+        problem = "the file is read-only; make it writable (chmod u+w) to rewrite it in place";
         return nullptr;
     }
     fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);

@@ -55,6 +55,15 @@ ByteSink& standardOutput();
 // The system's words for an error number.
 std::string describeError(SystemError error);
 
+// What commit() came to.
+enum class Commit {
+    replaced,
+    failed,  // the problem says why
+    // Another program changed the file, or put another in its place, after
+    // it was opened: replacing it would lose that.
+    changedMeanwhile,
+};
+
 // One file being rewritten in place. Its new contents go to a temporary file
 // beside it, which replaces it only on commit(); an InPlaceFile dropped
 // without a successful commit() leaves the file as it was and no temporary
@@ -73,20 +82,27 @@ public:
     virtual std::string temporaryName() const = 0;
 
     // Gives the written contents the file's owner, permissions and other
-    // attributes, makes them durable and puts them in the file's place.
-    // Fails where an attribute cannot be kept, unless it may be dropped.
-    virtual bool commit(std::string& problem) = 0;
+    // attributes, makes them durable and puts them in the file's place,
+    // unless the file has changed since it was opened (its size, its times,
+    // which file its name leads to). Fails where an attribute cannot be
+    // kept, unless it may be dropped.
+    virtual Commit commit(std::string& problem) = 0;
 
     // After commit(): what could not be kept and was dropped, or empty.
     virtual std::string dropped() const = 0;
 
     // Before commit(): the new contents keep the file's modification time.
     virtual void keepDate() = 0;
+
+    // The names the file has besides the one it was opened by (hard links);
+    // they keep the old contents after commit().
+    virtual unsigned long otherNames() const = 0;
 };
 
 // Opens a file to be rewritten in place: through a symbolic link the file it
-// points to. Null, with problem set, when it cannot be opened or is not a
-// regular file; nothing is read from it before that is known.
+// points to. Null, with problem set, when it cannot be opened, is not a
+// regular file or is marked read-only; nothing is read from it before that
+// is known.
 // mayDropAttributes allows commit() to replace the file even where some of
 // its attributes cannot be given to the new contents.
 std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAttributes,

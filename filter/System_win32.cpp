@@ -18,6 +18,7 @@
 #include "base/Handles_win32.h"
 #include "filter/FileNames.h"
 #include "filter/RemovalOnInterrupt_win32.h"
+#include "filter/SystemPaths_win32.h"
 
 namespace {
 
@@ -48,17 +49,6 @@ bool toCodePage(const wchar_t* wide, std::string& out)
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, &out[0], n, nullptr, &lossy);
     out.resize(static_cast<size_t>(n - 1));
     return !lossy;
-}
-
-std::wstring toWide(const std::string& name)
-{
-    const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &wide[0], n);
-    wide.resize(static_cast<size_t>(n - 1));
-    return wide;
 }
 
 // What is said of an argument or a name that the code page cannot hold.
@@ -125,7 +115,7 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
 {
     const std::string pattern = (endsInSeparator(folder) ? folder : folder + "\\") + "*";
     WIN32_FIND_DATAW found;
-    const FindHandle find(FindFirstFileW(toWide(pattern).c_str(), &found));
+    const FindHandle find(FindFirstFileW(systemPath(pattern).c_str(), &found));
     if (find.get() == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES)
@@ -150,7 +140,7 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
 
 bool isFolder(const std::string& name)
 {
-    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const DWORD attributes = GetFileAttributesW(systemPath(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -159,23 +149,63 @@ std::string pathInFolder(const std::string& folder, const std::string& name)
     return endsInSeparator(folder) ? folder + name : folder + "\\" + name;
 }
 
+namespace {
+
+// The common errors in the words the POSIX build uses for their
+// counterparts, so that a message reads the same on both systems.
+struct ErrorWords {
+    DWORD error;
+    const char* words;
+};
+
+const ErrorWords kErrorWords[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_INVALID_NAME, "No such file or directory"},
+    {ERROR_INVALID_DRIVE, "No such file or directory"},
+    {ERROR_BAD_PATHNAME, "No such file or directory"},
+    {ERROR_BAD_NETPATH, "No such file or directory"},
+    {ERROR_BAD_NET_NAME, "No such file or directory"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_DIRECTORY, "Is a directory"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_NOT_SAME_DEVICE, "Invalid cross-device link"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_FILE_TOO_LARGE, "File too large"},
+    {ERROR_SHARING_VIOLATION, "the file is in use by another program"},
+    {ERROR_LOCK_VIOLATION, "the file is in use by another program"},
+    {ERROR_USER_MAPPED_FILE, "the file is in use by another program"},
+    {ERROR_WRITE_PROTECT, "the medium is write-protected"},
+    {ERROR_NOT_READY, "No medium found"},
+    {ERROR_CRC, "Input/output error"},
+    {ERROR_READ_FAULT, "Input/output error"},
+    {ERROR_WRITE_FAULT, "Input/output error"},
+    {ERROR_GEN_FAILURE, "Input/output error"},
+    {ERROR_IO_DEVICE, "Input/output error"},
+    // A pipe whose reader has gone: closed (ERROR_NO_DATA), ended, or
+    // disconnected by its server or under Wine by the Unix pipe's reader.
+    {ERROR_NO_DATA, "Broken pipe"},
+    {ERROR_BROKEN_PIPE, "Broken pipe"},
+    {ERROR_PIPE_NOT_CONNECTED, "Broken pipe"},
+    {ERROR_INVALID_HANDLE, "Bad file descriptor"},
+    {ERROR_INVALID_PARAMETER, "Invalid argument"},
+    {ERROR_INVALID_FUNCTION, "Operation not supported"},
+    {ERROR_NOT_SUPPORTED, "Operation not supported"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
+    {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
+};
+
+}  // namespace
+
 std::string describeError(SystemError error)
 {
-    // The common ones in the words the POSIX build uses.
-    switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return "No such file or directory";
-    case ERROR_ACCESS_DENIED: return "Permission denied";
-    case ERROR_DIRECTORY: return "Is a directory";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "the file is in use by another program";
-    case ERROR_WRITE_PROTECT: return "the medium is write-protected";
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE: return "Broken pipe";
-    }
+    for (const ErrorWords& known : kErrorWords)
+        if (known.error == static_cast<DWORD>(error))
+            return known.words;
     char text[256];
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);

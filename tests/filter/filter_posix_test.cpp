@@ -1,10 +1,14 @@
 // quenwick-filter on POSIX systems only: what it keeps of a file it
 // rewrites in place (owner, permissions with setuid and setgid, extended
 // attributes, ACLs, file capabilities, holes, symbolic links), what it
-// refuses (FIFOs, attributes it cannot keep), what a signal leaves, and
-// failures that need a process limit, a second user or a device to provoke.
+// refuses (FIFOs, attributes it cannot keep, files whose owner may not
+// write them), permissions changed while it runs, what a signal or a pipe
+// that nobody reads does, and failures that need a process limit, a second
+// user or a device to provoke.
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,9 +152,6 @@ std::string netBindCapability()
     return le32(0x02000000) + le32(1u << 10) + le32(0) + le32(0) + le32(0);
 }
 
-const char kConvertible[] = "s = \"\x95\x5C\";\n";
-const char kConverted[] = "s = \"\x95\x5C\x5C\";\n";
-
 struct Kept {
     uid_t uid;
     gid_t gid;
@@ -259,6 +260,114 @@ TEST_F(FilterTest, AttributesThatCannotBeKeptLeaveTheOriginalUnlessDropped)
         EXPECT_EQ(showHex(readBytes(code)), showHex(kConverted));
         EXPECT_EQ(strays({"code.c"}), std::vector<std::string>{});
         unlink(code.c_str());
+    }
+}
+
+// The owner's write permission is the mark -i goes by, for root as for the
+// owner, whatever the group's and others' bits say.
+TEST_F(FilterTest, InPlaceGoesByTheOwnersWritePermission)
+{
+    ASSERT_EQ(chown(dir.c_str(), 12345, 12345), 0);
+    const struct {
+        mode_t mode;
+        bool asOwner;  // else as root
+        bool rewritten;
+    } rows[] = {
+        {0444, false, false}, {0555, false, false}, {0464, false, false}, {0466, false, false},
+        {0444, true, false},  {0644, false, true},  {0200, false, true},  {0600, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mode) + (row.asOwner ? " as the owner" : " as root"));
+        const std::string code = file("code.c", kConvertible);
+        give(code, {12345, 12345, row.mode, {}});
+        const Outcome out = filterWith({"-i", code}, row.asOwner ? becomeOrdinaryUser : std::function<void()>());
+        struct stat after;
+        ASSERT_EQ(stat(code.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, row.mode);
+        if (row.rewritten) {
+            EXPECT_EQ(out.exitCode, 0) << out.err;
+            EXPECT_EQ(showHex(readBytes(code)), showHex(kConverted));
+        } else {
+            EXPECT_EQ(out.exitCode, 2);
+            EXPECT_EQ(out.err, "quenwick-filter: " + code +
+                                   ": the file is read-only; make it writable (chmod u+w) to rewrite it in place\n");
+            EXPECT_EQ(readBytes(code), kConvertible);
+        }
+        EXPECT_EQ(strays({"code.c"}), std::vector<std::string>{});
+        unlink(code.c_str());
+    }
+}
+
+// The system stamps changes with a clock that moves in steps of some
+// milliseconds. Waits for the step after the file's change time, so that
+// any change from now on bears a later one.
+void awaitLaterChangeTime(const std::string& path)
+{
+    struct stat file, probe;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const std::string clock = path + ".clock";
+    writeBytes(clock, "");
+    auto later = [&] {
+        return probe.st_ctim.tv_sec > file.st_ctim.tv_sec ||
+               (probe.st_ctim.tv_sec == file.st_ctim.tv_sec && probe.st_ctim.tv_nsec > file.st_ctim.tv_nsec);
+    };
+    do {
+        const struct timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+        ASSERT_EQ(chmod(clock.c_str(), 0600), 0);
+        ASSERT_EQ(stat(clock.c_str(), &probe), 0);
+    } while (!later());
+    unlink(clock.c_str());
+}
+
+// Another program changes only the file's permissions while -i converts
+// it: its change time tells, and the file keeps the new permissions.
+TEST_F(FilterTest, InPlaceSeesPermissionsChangedMeanwhile)
+{
+    const std::string changing = file("changing.c", kConvertible);
+    ASSERT_EQ(chmod(changing.c_str(), 0644), 0);
+    awaitLaterChangeTime(changing);
+    FilterRun run;
+    run.args = {"-i", changing};
+    const HeldOutcome out = runFilterHeld(run, changing, [&] { chmod(changing.c_str(), 0600); });
+    EXPECT_TRUE(out.held);
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(changing + ": changed by another program"), std::string::npos) << out.err;
+    EXPECT_EQ(readBytes(changing), kConvertible);
+    struct stat after;
+    ASSERT_EQ(stat(changing.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(strays({"changing.c"}), std::vector<std::string>{});
+}
+
+// Standard output that nobody reads: SIGPIPE ends the filter, as it ends
+// other programs, without a word; where SIGPIPE is ignored the filter says
+// that the pipe is broken and exits with 2.
+TEST_F(FilterTest, StandardOutputThatNobodyReads)
+{
+    const std::string text = file("text.c", kConvertible);
+    const struct {
+        bool ignored;
+        int exitCode;
+        std::string said;
+    } rows[] = {
+        {false, 128 + SIGPIPE, ""},
+        {true, 2, "quenwick-filter: " + text + ": cannot write standard output: Broken pipe\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        const Outcome out = filterWith({text}, [&] {
+            int ends[2];
+            if (pipe(ends) != 0)
+                _exit(124);
+            close(ends[0]);
+            dup2(ends[1], 1);
+            close(ends[1]);
+            if (row.ignored)
+                signal(SIGPIPE, SIG_IGN);
+        });
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(out.err, row.said);
     }
 }
 

@@ -1,11 +1,13 @@
 // quenwick-filter.exe on Windows only: binary standard streams, its own
 // wildcard expansion, folders whose names hold a 0x5C trail byte (表 is
 // 95 5C, ソース 83 5C 81 5B 83 58) in wildcards and walks, names outside code
-// page 932, a diff of CR LF lines, read-only and hidden files, a file
-// another program holds without sharing, and an image that needs no C
-// runtime DLL beyond msvcrt.dll.
+// page 932, a diff of CR LF lines, read-only and hidden files, paths longer
+// than MAX_PATH, devices, pipes that nobody reads, a file another program
+// holds without sharing, and an image that needs no C runtime DLL beyond
+// msvcrt.dll.
 #include <windows.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tests/filter/FilterExe_win32.h"
 #include "tests/filter/FilterFixture.h"
 #include "base/Handles_win32.h"
+#include "tests/filter/FilterProcess_win32.h"
 
 namespace {
 
@@ -135,26 +138,112 @@ TEST_F(FilterTest, FoldersWithTrail5CInTheirNames)
     }
 }
 
-TEST_F(FilterTest, ReadOnlyFileIsRefusedHiddenFileKeepsItsAttribute)
+TEST_F(FilterTest, HiddenFileKeepsItsAttribute)
 {
-    const std::string text = "'\x95\x5C'";
-    const std::string locked = file("locked.c", text);
-    SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
-    Outcome out = filter({"-i", locked});
-    EXPECT_EQ(out.exitCode, 2);
-    EXPECT_NE(out.err.find(locked), std::string::npos) << out.err;
-    EXPECT_NE(out.err.find("read-only"), std::string::npos) << out.err;
-    EXPECT_EQ(readBytes(locked), text);
-    EXPECT_EQ(GetFileAttributesA(locked.c_str()) & FILE_ATTRIBUTE_READONLY,
-              DWORD(FILE_ATTRIBUTE_READONLY));
-
-    const std::string hidden = file("hidden.c", text);
+    const std::string hidden = file("hidden.c", "'\x95\x5C'");
     SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    out = filter({"-i", hidden});
+    const Outcome out = filter({"-i", hidden});
     EXPECT_EQ(out.exitCode, 0) << out.err;
     EXPECT_EQ(showHex(readBytes(hidden)), showHex("'\x95\x5C\x5C'"));
     EXPECT_EQ(GetFileAttributesA(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, DWORD(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(strays({"locked.c", "hidden.c"}), std::vector<std::string>{});
+    EXPECT_EQ(strays({"hidden.c"}), std::vector<std::string>{});
+}
+
+// Paths longer than MAX_PATH, full, relative to the working folder and
+// with the \\?\ prefix: read, reported and rewritten in place.
+TEST_F(FilterTest, PathsLongerThanMaxPath)
+{
+    std::string relative;
+    for (char c : {'a', 'b', 'c'}) {
+        relative += std::string(relative.empty() ? "" : "\\") + std::string(90, c);
+        makeFolder(path(relative));
+    }
+    const std::string folder = path(relative);
+    const std::string code = joinPath(folder, kHyo + ".c");
+    ASSERT_GT(code.size(), size_t(MAX_PATH));
+    struct Row {
+        const char* what;
+        std::string name;
+    };
+    const Row rows[] = {
+        {"full", code},
+        {"prefixed", "\\\\?\\" + code},
+        {"relative", relative + "\\" + kHyo + ".c"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        writeBytes(code, kConvertible);
+        FilterRun run;
+        run.folder = dir;
+        run.args = {row.name};
+        Outcome out = runFilter(run);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(showHex(out.out), showHex(kConverted));
+        run.args = {"--check", row.name};
+        out = runFilter(run);
+        EXPECT_EQ(out.exitCode, 1) << out.err;
+        EXPECT_EQ(out.out, row.name + ":1:6\n");
+        run.args = {"-i", row.name};
+        out = runFilter(run);
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(showHex(readBytes(code)), showHex(kConverted));
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{kHyo + ".c"});
+    }
+}
+
+// A device is no file to rewrite: -i says so before it opens one, as it
+// does for a folder.
+TEST_F(FilterTest, InPlaceRefusesDevices)
+{
+    for (const char* device : {"CON", "NUL", "COM1", "\\\\.\\NUL", "con"}) {
+        SCOPED_TRACE(device);
+        const Outcome out = filter({"-i", device});
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_EQ(out.err, std::string("quenwick-filter: ") + device +
+                               ": not a regular file; only regular files can be rewritten in place\n");
+    }
+}
+
+// Standard output that nobody reads any more, as when it goes through
+// head: whichever error the pipe gives, the filter says what the POSIX
+// build says where SIGPIPE is ignored, with the same exit status.
+TEST_F(FilterTest, StandardOutputThatNobodyReads)
+{
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    struct Row {
+        const char* what;
+        std::function<HANDLE()> writeEnd;
+    };
+    const Row rows[] = {
+        {"a pipe whose reader has closed it",
+         [&] {
+             HANDLE reader = nullptr, writer = nullptr;
+             CreatePipe(&reader, &writer, &inherited, 4096);
+             CloseHandle(reader);
+             return writer;
+         }},
+        {"a named pipe that its server has disconnected",
+         [&] {
+             const std::string name = "\\\\.\\pipe\\quenwick-test-" + std::to_string(GetCurrentProcessId());
+             const HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                                    1, 4096, 4096, 0, &inherited);
+             const FileHandle client(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             ConnectNamedPipe(server, nullptr);
+             DisconnectNamedPipe(server);
+             return server;
+         }},
+    };
+    const std::string text = file("text.c", kConvertible);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const FileHandle writeEnd(row.writeEnd());
+        ASSERT_TRUE(writeEnd.valid());
+        FilterRun run;
+        run.args = {text};
+        const Outcome out = runFilterInto(run, writeEnd.get());
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_EQ(out.err, "quenwick-filter: " + text + ": cannot write standard output: Broken pipe\n");
+    }
 }
 
 TEST_F(FilterTest, FileHeldWithoutSharing)
