@@ -76,7 +76,7 @@ const char kUsage[] =
     "or refused file.\n";
 
 struct Options {
-    bool outsideQuotes = false;
+    bool everywhere = false;
     bool inPlace = false;
     bool check = false;     // --check or --classify
     bool classify = false;
@@ -128,7 +128,7 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "--outside-quotes") {
-            options.outsideQuotes = true;
+            options.everywhere = true;
         } else if (arg == "--in-place") {
             options.inPlace = true;
         } else if (arg == "--check") {
@@ -155,7 +155,7 @@ int parseArguments(const std::vector<std::string>& arguments, Options& options)
         } else {
             for (size_t c = 1; c < arg.size(); ++c) {
                 switch (arg[c]) {
-                case 'O': options.outsideQuotes = true; break;
+                case 'O': options.everywhere = true; break;
                 case 'i': options.inPlace = true; break;
                 case 'h': return printAndClose(kUsage);
                 default:
@@ -298,7 +298,8 @@ public:
         buffer_ += prefix_;
         appendNumber(buffer_, f.column);
         if (classes) {
-            buffer_ += f.quoted ? ": in quotes" : ": outside quotes";
+            buffer_ += ": ";
+            buffer_ += f.context;
             if (f.lineEnd)
                 buffer_ += ", line end";
             if (f.backslashFollows)
@@ -340,7 +341,7 @@ bool reportFile(const std::string& name, ByteSource& in, const Options& options,
         if (f.changes || options.classify)
             output.add(f, options.classify);
     };
-    const StreamOutcome outcome = classifyStream(in, options.outsideQuotes, options.unconverted, report);
+    const StreamOutcome outcome = classifyStream(in, quoteRule(options.everywhere), options.unconverted, report);
     if (!reportFailure(name, outcome, "standard output"))
         return false;
     changed = changed || outcome.changed();
@@ -388,7 +389,7 @@ private:
 bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
 {
     if (options.undo) {
-        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
+        outcome = transformStream(source, nullptr, Transform::undo, quoteRule(options.everywhere));
         return outcome.changed();
     }
     // The conversion only adds bytes. The last write, at the end of the
@@ -396,7 +397,7 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
     // character.
     CountedSource counted(source);
     FirstAddition watch(counted);
-    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
+    outcome = transformStream(counted, &watch, transformOf(options), quoteRule(options.everywhere));
     if (watch.found)
         outcome.failure = StreamOutcome::none;
     return watch.found;
@@ -441,7 +442,7 @@ bool rewriteInPlace(const std::string& name, const Options& options)
     if (!out)
         return fail(problem);
     const StreamOutcome outcome =
-        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
+        transformStream(*contents, out, transformOf(options), quoteRule(options.everywhere));
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
@@ -468,7 +469,7 @@ bool processFile(const std::string& name, const Options& options, ReportOutput& 
     if (options.check)
         return reportFile(name, in, options, report, changed);
     const StreamOutcome outcome =
-        transformStream(in, &standardOutput(), transformOf(options), options.outsideQuotes);
+        transformStream(in, &standardOutput(), transformOf(options), quoteRule(options.everywhere));
     return reportFailure(name, outcome, "standard output");
 }
 

@@ -22,14 +22,14 @@ size_t bound(Step step, size_t n)
     return step == undoChunk ? undoChunkBound(n) : convertChunkBound(n);
 }
 
-std::string runWhole(Step step, const unsigned char* text, size_t n, bool outsideQuotes, ConvertState& state)
+std::string runWhole(Step step, const unsigned char* text, size_t n, bool everywhere, ConvertState& state)
 {
     std::vector<unsigned char> out(bound(step, n));
-    const size_t written = step(state, text, n, out.data(), outsideQuotes, true);
+    const size_t written = step(state, text, n, out.data(), everywhere, true);
     return std::string(reinterpret_cast<char*>(out.data()), written);
 }
 
-std::string runChunked(Step step, const unsigned char* text, size_t n, bool outsideQuotes,
+std::string runChunked(Step step, const unsigned char* text, size_t n, bool everywhere,
                        const uint8_t* sizes, size_t sizeCount, ConvertState& state)
 {
     // A cycle of empty chunks only would never end: take the text whole then.
@@ -42,14 +42,14 @@ std::string runChunked(Step step, const unsigned char* text, size_t n, bool outs
         const size_t want = cycle ? sizes[k % sizeCount] % 65 : n;
         const size_t len = want < n - from ? want : n - from;
         std::vector<unsigned char> out(bound(step, len));
-        const size_t written = step(state, text + from, len, out.data(), outsideQuotes, false);
+        const size_t written = step(state, text + from, len, out.data(), everywhere, false);
         require(written <= bound(step, len));
         result.append(reinterpret_cast<char*>(out.data()), written);
         from += len;
     }
     std::vector<unsigned char> last(bound(step, 0));
     result.append(reinterpret_cast<char*>(last.data()),
-                  step(state, text + n, 0, last.data(), outsideQuotes, true));
+                  step(state, text + n, 0, last.data(), everywhere, true));
     return result;
 }
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const bool outsideQuotes = data[0] & 1;
+    const bool everywhere = data[0] & 1;
     const size_t sizeCount = size - 1 < 8 ? size - 1 : 8;
     const uint8_t* sizes = data + 1;
     const unsigned char* text = data + 1 + sizeCount;
@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (Step step : {static_cast<Step>(convertChunk), static_cast<Step>(convertUnconvertedChunk),
                       static_cast<Step>(undoChunk)}) {
         ConvertState wholeState, chunkState;
-        const std::string whole = runWhole(step, text, n, outsideQuotes, wholeState);
-        const std::string chunked = runChunked(step, text, n, outsideQuotes, sizes, sizeCount, chunkState);
+        const std::string whole = runWhole(step, text, n, everywhere, wholeState);
+        const std::string chunked = runChunked(step, text, n, everywhere, sizes, sizeCount, chunkState);
         require(whole == chunked);
-        require(wholeState.quote == chunkState.quote);
-        require(wholeState.afterBackslash == chunkState.afterBackslash);
+        require(wholeState.rule.quote == chunkState.rule.quote);
+        require(wholeState.rule.afterBackslash == chunkState.rule.afterBackslash);
         require(wholeState.afterInsertion == chunkState.afterInsertion);
         require(!chunkState.holdsLead);
     }
