@@ -14,6 +14,9 @@
 
 namespace {
 
+// The backslash code: a trail byte of some characters, and an escape.
+constexpr unsigned char kBackslash = 0x5C;
+
 // A pass is told each piece of the text in order:
 //   character(lead, trail, verdict, context)  a double-byte character with
 //       the policy's verdict (leave for a trail byte other than 0x5C; select
@@ -31,10 +34,9 @@ template <class Policy, class Pass>
 inline void walkCharacter(WalkState<typename Policy::State>& state, unsigned char lead,
                           unsigned char trail, bool everywhere, Pass& pass)
 {
-    constexpr unsigned char backslash = 0x5C;
     const unsigned context = Policy::context(state.rule);
     const Verdict asked = Policy::character(state.rule, lead, trail);
-    const Verdict verdict = trail != backslash ? Verdict::leave : everywhere ? Verdict::select : asked;
+    const Verdict verdict = trail != kBackslash ? Verdict::leave : everywhere ? Verdict::select : asked;
     pass.character(lead, trail, verdict, Policy::contextName(context));
     state.afterInsertion = verdict == Verdict::select;
 }
@@ -51,7 +53,7 @@ inline void passSingle(WalkState<typename Policy::State>& state, unsigned char b
 template <class Policy, class Pass>
 inline void walkSingle(WalkState<typename Policy::State>& state, unsigned char b, Pass& pass)
 {
-    if (b == 0x5C && state.afterInsertion) {
+    if (b == kBackslash && state.afterInsertion) {
         Policy::followingBackslash(state.rule, pass.followingBackslash());
         state.afterInsertion = false;
         return;

@@ -19,7 +19,7 @@ size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
 
 namespace {
 
-bool always() { return true; }
+bool runsAnywhere() { return true; }
 
 #if defined(QUENWICK_CONVERT_SSE2)
 bool sse2Runs() { return processorRunsSse2() != 0; }
@@ -45,7 +45,7 @@ const KernelRow kRows[] = {
 #if defined(QUENWICK_CONVERT_SSE2)
     {ConvertKernel::sse2, "sse2", sse2Runs, convertChunkSse2},
 #endif
-    {ConvertKernel::swar, "swar", always, convertChunkSwar},
+    {ConvertKernel::swar, "swar", runsAnywhere, convertChunkSwar},
 };
 
 // Null until the first conversion has chosen. Threads that choose at the

@@ -10,10 +10,10 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/ByteLanes.h"
+#include "convert/CharacterWalk.h"
 
 namespace {
 
-constexpr unsigned char kBackslash = 0x5C;
 constexpr unsigned char kDoubleQuote = 0x22;
 constexpr unsigned char kSingleQuote = 0x27;
 

@@ -37,7 +37,7 @@ struct ConvertOutput : TextOutput {
     {
         *out++ = trail;
         if (verdict == Verdict::select)
-            *out++ = 0x5C;
+            *out++ = kBackslash;
     }
     bool followingBackslash() { return true; }
 };
@@ -47,7 +47,7 @@ struct ConvertOutput : TextOutput {
 struct UnconvertedOutput : ConvertOutput {
     bool followingBackslash()
     {
-        *out++ = 0x5C;
+        *out++ = kBackslash;
         return true;
     }
 };

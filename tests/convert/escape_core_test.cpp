@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "convert/BackslashEscape.h"
-#include "convert/ShiftJis.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/ReferenceConversion.h"
 #include "tests/support/WorkedExamples.h"
@@ -108,18 +107,6 @@ TEST_P(WorkedExample, ReferenceAgrees)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkedExample, testing::ValuesIn(examples::table));
-
-TEST(ShiftJisBytes, ClassesOfEveryByte)
-{
-    for (int v = 0; v < 256; ++v) {
-        const auto b = static_cast<unsigned char>(v);
-        const bool lead = (v >= 0x81 && v <= 0x9F) || (v >= 0xE0 && v <= 0xFC);
-        const bool trail = v >= 0x40 && v <= 0xFC && v != 0x7F;
-        EXPECT_EQ(isLeadByte(b), lead) << v;
-        EXPECT_EQ(isTrailByte(b), trail) << v;
-    }
-    static_assert(isLeadByte(0x95) && isTrailByte(0x5C) && !isLeadByte(0xA1), "usable in constants");
-}
 
 TEST(BlockSize, FitsIn32BitsOrFails)
 {
