@@ -40,7 +40,8 @@ void copyWithMemcpy(benchmark::State& state, const Text* text)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-// entry is convertChunk itself or one kernel of the table.
+// entry is convertChunk itself, one kernel of the table, or another pass
+// with its contract.
 void convertWithKernel(benchmark::State& state, const Text* text, ConvertEntry entry, bool everywhere)
 {
     const size_t n = text->bytes.size();
@@ -109,6 +110,10 @@ int main(int argc, char** argv)
                                                  convertWithKernel, p, kernel.convert, mode == 1)->UseRealTime();
             benchmark::RegisterBenchmark(("block/" + t.kind + "/" + m).c_str(), convertBlock, p, mode == 1)
                 ->UseRealTime();
+            // The filter's --unconverted: the walk under the quote policy,
+            // with no kernel, as any other policy runs.
+            benchmark::RegisterBenchmark(("unconverted/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
+                                         convertUnconvertedChunk, mode == 1)->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

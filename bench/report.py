@@ -48,7 +48,8 @@ def core_table(core):
         for mode in ["quotes", "everywhere"]:
             for label, key in ([("best", f"convert/{kind}/{mode}")] +
                                [(KERNEL_LABELS.get(k, k), f"kernel-{k}/{kind}/{mode}") for k in kernels] +
-                               [("best, in the tool's block", f"block/{kind}/{mode}")]):
+                               [("best, in the tool's block", f"block/{kind}/{mode}"),
+                                ("the walk alone (--unconverted)", f"unconverted/{kind}/{mode}")]):
                 if key not in rates:
                     continue
                 ratio = rates[key] / base

@@ -1,13 +1,18 @@
 // Bytes compared several at a time: the search for the first of a few byte
 // values that the walk's policies skip plain runs with, and the kernels
-// copy them with. Lanes are a machine word here; a kernel brings lanes of
-// its own vector width in the same shape. Each file that includes it gets
-// its own copy (anonymous namespace), so code compiled for wider
-// instructions never serves another file.
+// copy them with. Lanes are a machine word, or 16 bytes where the file is
+// compiled for SSE2; a kernel may bring lanes of its own vector width in
+// the same shape. Each file that includes it gets its own copy (anonymous
+// namespace), so code compiled for wider instructions never serves another
+// file.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,6 +54,25 @@ struct WordLanes {
 #endif
     }
 };
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+    using Vector = __m128i;
+    static constexpr size_t kWidth = 16;
+
+    static Vector load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(unsigned char* p, Vector v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Vector equal(Vector v, unsigned char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static unsigned marks(Vector v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+    static size_t firstMarked(unsigned m) { return static_cast<size_t>(__builtin_ctz(m)); }
+};
+
+// The widest lanes of every processor the file is compiled for.
+using BaselineLanes = Sse2Lanes;
+#else
+using BaselineLanes = WordLanes;
+#endif
 
 template <unsigned char... Bytes>
 constexpr bool isAnyOf(unsigned char b)
@@ -99,12 +123,12 @@ size_t bytesBeforeAny(const unsigned char* in, size_t n, unsigned char* out, boo
     }
 }
 
-// The bytes of in[0, n) before the first of Bytes, a word at a time: what a
-// policy's plainRun needs when a few byte values decide in its state.
+// The bytes of in[0, n) before the first of Bytes, by the baseline lanes:
+// what a policy's plainRun needs when a few byte values decide in its state.
 template <unsigned char... Bytes>
 size_t bytesBeforeAny(const unsigned char* in, size_t n)
 {
-    return bytesBeforeAny<WordLanes, false, Bytes...>(in, n, nullptr, false);
+    return bytesBeforeAny<BaselineLanes, false, Bytes...>(in, n, nullptr, false);
 }
 
 }  // namespace

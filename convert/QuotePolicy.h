@@ -66,7 +66,7 @@ struct QuotePolicy {
 
     static size_t plainRun(const State&, const unsigned char* in, size_t n)
     {
-        return bytesBeforeDecision<WordLanes, false>(in, n, nullptr, false);
+        return bytesBeforeDecision<BaselineLanes, false>(in, n, nullptr, false);
     }
     static void takePlain(State& s, const unsigned char*, size_t) { s.afterBackslash = false; }
 };
