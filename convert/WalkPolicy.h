@@ -29,6 +29,10 @@
 //   void takePlain(State&, run, k)  such a run of k > 0 bytes, walked past
 //       together (the walk may hand back the last byte of what plainRun
 //       offered, when it begins a character).
+//
+// When the whole text is treated (the filter's -O) the walk selects every
+// character with trail 0x5C whatever the verdict; the policy still sees
+// every byte, and names where each one stands.
 #pragma once
 
 #include <stddef.h>
