@@ -28,15 +28,6 @@ struct HasBlock<Lanes, decltype(void(Lanes::kBlock))> {
     static constexpr bool value = Lanes::kBlock;
 };
 
-// The conversion's output for a character whose lead byte a run has
-// written already.
-struct AfterLead : ConvertOutput {
-    void character(unsigned char, unsigned char trail, Verdict verdict, const char*)
-    {
-        finishCharacter(trail, verdict);
-    }
-};
-
 // One pass over in[0, n) with the lanes of a kernel; the contract is that
 // of convertChunk.
 //
@@ -96,11 +87,11 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
         }
         const unsigned char b = in[j];
         if (leadWaits && b == kBackslash) {
-            // The lead byte is out already; its character is complete now.
-            AfterLead rest{};
-            rest.out = out;
-            walkCharacter<QuotePolicy>(state, out[-1], b, everywhere, rest);
-            out = rest.out;
+            // The lead byte is out already; its character is complete now
+            // and is written again whole.
+            sink.out = out - 1;
+            walkCharacter<QuotePolicy>(state, out[-1], b, everywhere, sink);
+            out = sink.out;
         } else {
             // A quote ends every character: a waiting lead byte stood alone.
             if (leadWaits)

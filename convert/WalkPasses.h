@@ -30,11 +30,6 @@ struct ConvertOutput : TextOutput {
     void character(unsigned char lead, unsigned char trail, Verdict verdict, const char*)
     {
         *out++ = lead;
-        finishCharacter(trail, verdict);
-    }
-    // The rest of a character whose lead byte is out already.
-    void finishCharacter(unsigned char trail, Verdict verdict)
-    {
         *out++ = trail;
         if (verdict == Verdict::select)
             *out++ = kBackslash;
