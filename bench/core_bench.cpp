@@ -40,16 +40,16 @@ void copyWithMemcpy(benchmark::State& state, const Text* text)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void convertWithKernel(benchmark::State& state, const Text* text, int kernel, bool outsideQuotes)
+// entry is convertChunk itself, one kernel of the table, or another pass
+// with its contract.
+void convertWithKernel(benchmark::State& state, const Text* text, ConvertEntry entry, bool everywhere)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> out(convertChunkBound(n));
     size_t written = 0;
     for (auto _ : state) {
         ConvertState cs;
-        written = kernel < 0 ? convertChunk(cs, text->bytes.data(), n, out.data(), outsideQuotes, true)
-                             : convertChunkWith(static_cast<ConvertKernel>(kernel), cs, text->bytes.data(),
-                                                n, out.data(), outsideQuotes, true);
+        written = entry(cs, text->bytes.data(), n, out.data(), everywhere, true);
         benchmark::DoNotOptimize(written);
         benchmark::ClobberMemory();
     }
@@ -58,7 +58,7 @@ void convertWithKernel(benchmark::State& state, const Text* text, int kernel, bo
 }
 
 // The tool's own form: copy to the back of the block, convert to the front.
-void convertBlock(benchmark::State& state, const Text* text, bool outsideQuotes)
+void convertBlock(benchmark::State& state, const Text* text, bool everywhere)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> block(2 * n + 6);
@@ -66,13 +66,11 @@ void convertBlock(benchmark::State& state, const Text* text, bool outsideQuotes)
         state.PauseTiming();
         std::memcpy(block.data(), text->bytes.data(), n);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(convertInBlock(block.data(), n, outsideQuotes));
+        benchmark::DoNotOptimize(convertInBlock(block.data(), n, everywhere));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-
-const char* kKernelNames[] = {"swar", "sse2", "avx2"};
 
 }  // namespace
 
@@ -103,15 +101,19 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("memcpy/" + t.kind).c_str(), copyWithMemcpy, p)->UseRealTime();
         for (int mode = 0; mode < 2; ++mode) {
             const std::string m = mode ? "everywhere" : "quotes";
-            benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p, -1,
-                                         mode == 1)->UseRealTime();
-            for (int kernel = 0; kernel < 3; ++kernel)
-                if (kernel != 2 && convertKernelAvailable(static_cast<ConvertKernel>(kernel)))
-                    benchmark::RegisterBenchmark(
-                        ("kernel-" + std::string(kKernelNames[kernel]) + "/" + t.kind + "/" + m).c_str(),
-                        convertWithKernel, p, kernel, mode == 1)->UseRealTime();
+            benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
+                                         convertChunk, mode == 1)->UseRealTime();
+            // The others beside the chosen one, which "convert" measures.
+            for (const KernelRow& kernel : convertKernels())
+                if (kernel.available() && &kernel != &chosenKernel())
+                    benchmark::RegisterBenchmark(("kernel-" + std::string(kernel.name) + "/" + t.kind + "/" + m).c_str(),
+                                                 convertWithKernel, p, kernel.convert, mode == 1)->UseRealTime();
             benchmark::RegisterBenchmark(("block/" + t.kind + "/" + m).c_str(), convertBlock, p, mode == 1)
                 ->UseRealTime();
+            // The filter's --unconverted: the walk under the quote policy,
+            // with no kernel, as any other policy runs.
+            benchmark::RegisterBenchmark(("unconverted/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
+                                         convertUnconvertedChunk, mode == 1)->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include "app/RenamedMemory.h"
 #include "convert/BackslashEscape.h"
 #include "convert/ConvertKernels.h"
+#include "convert/Sse2Check.h"
 
 namespace {
 
@@ -60,17 +61,22 @@ void measureCopies(const char* name, Copy crt, Copy tool, Copy nosse2, unsigned 
     first = false;
 }
 
-// Each kernel by name, and convertChunk, which chooses as the exe does.
+// Each kernel of the table that this processor runs, by name, and
+// convertChunk, which chooses as the exe does.
 struct Contender {
     const char* name;
-    ConvertKernel kernel;
-    bool chosen;
+    ConvertEntry convert;
 };
-const Contender kContenders[] = {
-    {"swar", ConvertKernel::swar, false},
-    {"sse2", ConvertKernel::sse2, false},
-    {"chosen", ConvertKernel::swar, true},
-};
+
+std::vector<Contender> contenders()
+{
+    std::vector<Contender> all;
+    for (const KernelRow& kernel : convertKernels())
+        if (kernel.available())
+            all.push_back({kernel.name, kernel.convert});
+    all.push_back({"chosen", convertChunk});
+    return all;
+}
 
 }  // namespace
 
@@ -85,7 +91,7 @@ int main(int argc, char** argv)
     std::vector<unsigned char> text;
 
     std::printf("{\"bytes\": %zu, \"sse2\": %s,\n \"copies\": [\n", kBytes,
-                convertKernelAvailable(ConvertKernel::sse2) ? "true" : "false");
+                processorRunsSse2() ? "true" : "false");
     bool first = true;
     measureCopies("memcpy", std::memcpy, tool_memcpy, nosse2_memcpy, out.data(), block.data(), first);
     // A move 4 KiB up and 4 KiB down inside one buffer.
@@ -116,20 +122,15 @@ int main(int argc, char** argv)
         }
         text.resize(kBytes);
         const double memcpyS = bestSeconds([&] { std::memcpy(out.data(), text.data(), kBytes); });
-        for (bool outsideQuotes : {false, true}) {
-            for (const Contender& c : kContenders) {
-                if (!c.chosen && !convertKernelAvailable(c.kernel))
-                    continue;
+        for (bool everywhere : {false, true}) {
+            for (const Contender& c : contenders()) {
                 const double s = bestSeconds([&] {
                     ConvertState state;
-                    if (c.chosen)
-                        convertChunk(state, text.data(), kBytes, out.data(), outsideQuotes, true);
-                    else
-                        convertChunkWith(c.kernel, state, text.data(), kBytes, out.data(), outsideQuotes, true);
+                    c.convert(state, text.data(), kBytes, out.data(), everywhere, true);
                 });
                 std::printf("%s    {\"kind\": \"%s\", \"mode\": \"%s\", \"kernel\": \"%s\", \"s\": %.6f, "
                             "\"memcpy_s\": %.6f}",
-                            first ? "" : ",\n", kind.c_str(), outsideQuotes ? "everywhere" : "quotes", c.name,
+                            first ? "" : ",\n", kind.c_str(), everywhere ? "everywhere" : "quotes", c.name,
                             s, memcpyS);
                 first = false;
             }

@@ -19,6 +19,7 @@ FILTER_CAT_GOAL = 0.5      # code and ascii
 FILTER_PERL_GOAL = 25      # every kind
 TOOL_OWN_GOAL_MS = 30      # 8 MiB, shared memory: the run less the host's handlers and a bare start
 MESSAGES_RUN_GOAL_MS = 1500  # 8 MiB, message path, the whole run
+KERNEL_LABELS = {"swar": "swar (the exe's without SSE2)"}
 
 
 def mbps(bytes_per_second):
@@ -39,13 +40,17 @@ def core_table(core):
              "| text | memcpy MB/s | mode | kernel | MB/s | ratio to memcpy | goal | |",
              "|---|---:|---|---|---:|---:|---:|---|"]
     chart = []
+    # The kernels of the table that core_bench ran beside the chosen one.
+    kernels = sorted({name.split("/")[0][len("kernel-"):] for name in rates if name.startswith("kernel-")})
     for kind in KINDS:
         base = rates.get(f"memcpy/{kind}")
         if not base:
             continue
         for mode in ["quotes", "everywhere"]:
-            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's without SSE2)", f"kernel-swar/{kind}/{mode}"),
-                               ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
+            for label, key in ([("best", f"convert/{kind}/{mode}")] +
+                               [(KERNEL_LABELS.get(k, k), f"kernel-{k}/{kind}/{mode}") for k in kernels] +
+                               [("best, in the tool's block", f"block/{kind}/{mode}"),
+                                ("the walk alone (--unconverted)", f"unconverted/{kind}/{mode}")]):
                 if key not in rates:
                     continue
                 ratio = rates[key] / base

@@ -5,7 +5,7 @@
 #include "convert/BackslashEscape.h"
 #include "res/Caption.h"
 
-bool escapeTextOnHeap(HANDLE heap, HWND owner, bool outsideQuotes, char*& text)
+bool escapeTextOnHeap(HANDLE heap, HWND owner, bool everywhere, char*& text)
 {
     const DWORD n = static_cast<DWORD>(lstrlenA(text));
     uint32_t size = 0;
@@ -21,6 +21,6 @@ bool escapeTextOnHeap(HANDLE heap, HWND owner, bool outsideQuotes, char*& text)
         MessageBoxA(owner, "メモリが足りません。", toolCaption, MB_OK | MB_ICONERROR);
         return false;
     }
-    convertInBlock(reinterpret_cast<unsigned char*>(text), n, outsideQuotes);
+    convertInBlock(reinterpret_cast<unsigned char*>(text), n, everywhere);
     return true;
 }

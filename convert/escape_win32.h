@@ -9,4 +9,4 @@
 // (the size overflows 32 bits or the heap refuses), shows the memory message
 // in a box owned by owner, sets text to null and returns false; the old
 // block is left on the heap as it was.
-bool escapeTextOnHeap(HANDLE heap, HWND owner, bool outsideQuotes, char*& text);
+bool escapeTextOnHeap(HANDLE heap, HWND owner, bool everywhere, char*& text);

@@ -1,5 +1,6 @@
 // The 32-byte kernel, compiled for AVX2 (with PCLMUL, POPCNT and BMI1) on
-// its own; convertChunk calls it only on a processor that has all of them.
+// its own; the kernel table offers it only on a processor that has all of
+// them.
 // Native x86 builds only.
 //
 // Long stretches go 64 bytes at a time, and a block's outcome is worked out
@@ -78,9 +79,17 @@ struct DoublingTable {
 };
 constexpr DoublingTable kDoubling;
 
-struct Avx2Scan {
+struct Avx2Lanes {
+    using Vector = __m256i;
     static constexpr size_t kWidth = 32;
     static constexpr bool kBlock = true;
+
+    static Vector load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(unsigned char* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Vector equal(Vector v, unsigned char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))); }
+    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static unsigned marks(Vector v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
+    static size_t firstMarked(unsigned m) { return static_cast<size_t>(__builtin_ctz(m)); }
 
     static uint64_t bitsOf(__m256i low, __m256i high)
     {
@@ -130,11 +139,11 @@ struct Avx2Scan {
     // the output bound; with `apart` clear it also stops where the output
     // comes within 64 bytes of the input still to be read.
     static size_t convertBlocks(ConvertState& state, const unsigned char* in, size_t n,
-                                unsigned char*& out, bool outsideQuotes, bool apart)
+                                unsigned char*& out, bool everywhere, bool apart)
     {
         // One loop for each mode: converting everywhere, the decision
         // whether a block gets backslashes does not wait on its quote state.
-        return outsideQuotes ? convertBlocksIn<true>(state, in, n, out, apart)
+        return everywhere ? convertBlocksIn<true>(state, in, n, out, apart)
                              : convertBlocksIn<false>(state, in, n, out, apart);
     }
 
@@ -202,8 +211,9 @@ struct Avx2Scan {
     static size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n,
                                   unsigned char*& out, bool apart)
     {
-        Carry c{state.quote == QuoteState::inDouble ? ~0ull : 0, state.quote == QuoteState::inSingle ? ~0ull : 0,
-                state.afterBackslash ? 1ull : 0, 0, out};
+        const QuoteRuleState& entry = state.rule;
+        Carry c{entry.quote == QuoteState::inDouble ? ~0ull : 0, entry.quote == QuoteState::inSingle ? ~0ull : 0,
+                entry.afterBackslash ? 1ull : 0, 0, out};
         // Blocks in a row without bytes above 0x7F. After a few, source
         // code is taken to go on without them and blocks are asked for that
         // first; until then, asking would be a guess every block.
@@ -222,8 +232,8 @@ struct Avx2Scan {
             }
             i += 64;
         }
-        state.quote = c.inDouble ? QuoteState::inDouble : c.inSingle ? QuoteState::inSingle : QuoteState::outside;
-        state.afterBackslash = c.afterBackslash != 0;
+        state.rule.quote = c.inDouble ? QuoteState::inDouble : c.inSingle ? QuoteState::inSingle : QuoteState::outside;
+        state.rule.afterBackslash = c.afterBackslash != 0;
         state.afterInsertion = false;
         out = c.out;
         if (c.pendingLead) {
@@ -232,43 +242,16 @@ struct Avx2Scan {
             // flags before a lead byte never matter.
             --out;
             --i;
-            state.afterBackslash = false;
+            state.rule.afterBackslash = false;
         }
         return i;
-    }
-
-    // As SwarScan::copyPlain, 32 bytes at a time, the rest by words.
-    static size_t copyPlain(const unsigned char* in, size_t n, unsigned char* out, bool wide)
-    {
-        const __m256i dq = _mm256_set1_epi8(kDoubleQuote);
-        const __m256i sq = _mm256_set1_epi8(kSingleQuote);
-        const __m256i bs = _mm256_set1_epi8(static_cast<char>(kBackslash));
-        size_t i = 0;
-        while (i + kWidth <= n) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-            const __m256i hit = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(v, dq), _mm256_cmpeq_epi8(v, sq)),
-                _mm256_cmpeq_epi8(v, bs));
-            const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-            if (m == 0 || wide)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-            if (m != 0) {
-                const size_t k = static_cast<size_t>(__builtin_ctz(m));
-                if (!wide)
-                    for (size_t t = 0; t < k; ++t)
-                        out[i + t] = in[i + t];
-                return i + k;
-            }
-            i += kWidth;
-        }
-        return i + SwarScan::copyPlain(in + i, n - i, out + i, wide);
     }
 };
 
 }  // namespace
 
 size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
-                        unsigned char* out, bool outsideQuotes, bool final)
+                        unsigned char* out, bool everywhere, bool final)
 {
-    return convertWith<Avx2Scan>(state, in, n, out, outsideQuotes, final);
+    return convertWith<Avx2Lanes>(state, in, n, out, everywhere, final);
 }

@@ -33,7 +33,7 @@ FileOutcome reportFindings(const std::string& name, ByteSource& in, const Option
     lines.startFile(name, options.report);
     const FindingReport report = [&lines](const Finding& f) { lines.add(f); };
     const StreamOutcome outcome =
-        classifyStream(in, options.outsideQuotes, options.unconverted, options.characterColumns, report);
+        classifyStream(in, quoteRule(options.everywhere), options.unconverted, options.characterColumns, report);
     FileOutcome result;
     result.failed = !passed(name, outcome, output);
     result.changes = !result.failed && outcome.changed();
@@ -112,7 +112,7 @@ FileOutcome runFile(const std::string& file, Origin origin, const Options& optio
     if (options.report != Report::none)
         return reportFindings(name, in, options, output);
     const StreamOutcome outcome =
-        transformStream(in, &output.text(), transformOf(options), options.outsideQuotes);
+        transformStream(in, &output.text(), transformOf(options), quoteRule(options.everywhere));
     return passed(name, outcome, output) ? FileOutcome() : failed();
 }
 

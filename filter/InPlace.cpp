@@ -51,7 +51,7 @@ private:
 bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
 {
     if (options.undo) {
-        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
+        outcome = transformStream(source, nullptr, Transform::undo, quoteRule(options.everywhere));
         return outcome.changed();
     }
     // The conversion only adds bytes. The last write, at the end of the
@@ -59,7 +59,7 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
     // character.
     CountedSource counted(source);
     FirstAddition watch(counted);
-    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
+    outcome = transformStream(counted, &watch, transformOf(options), quoteRule(options.everywhere));
     if (watch.found)
         outcome.failure = StreamOutcome::none;
     return watch.found;
@@ -115,7 +115,7 @@ FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options
     if (!out)
         return fail(problem);
     const StreamOutcome outcome =
-        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
+        transformStream(*contents, out, transformOf(options), quoteRule(options.everywhere));
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)

@@ -129,7 +129,7 @@ bool takeColumns(Command& c, const std::string& value)
 
 const OptionSpec kOptions[] = {
     {'O', "outside-quotes", "treat the whole text, not only quoted ranges",
-     [](Command& c) { c.options.outsideQuotes = true; }},
+     [](Command& c) { c.options.everywhere = true; }},
     {'i', "in-place",
      "rewrite each FILE instead of writing to standard\n"
      "output (an unchanged file is left alone); a file\n"

@@ -27,7 +27,7 @@ enum class Verbosity {
 };
 
 struct Options {
-    bool outsideQuotes = false;
+    bool everywhere = false;
     bool inPlace = false;
     Report report = Report::none;
     const char* reportOption = "--check";  // the one given last, for messages

@@ -87,7 +87,8 @@ void ReportLines::add(const Finding& f)
     buffer_ += prefix_;
     appendNumber(buffer_, f.column);
     if (classes) {
-        buffer_ += f.quoted ? ": in quotes" : ": outside quotes";
+        buffer_ += ": ";
+        buffer_ += f.context;
         if (f.lineEnd)
             buffer_ += ", line end";
         if (f.backslashFollows)

@@ -54,11 +54,11 @@ FileOutcome reviewChanges(const std::string& name, ByteSource& in, const Options
         UnifiedDiff diff(name, [&lines](const std::string& text) { lines.addText(text); });
         OriginalToDiff original(in, diff);
         ConvertedToDiff converted(diff);
-        outcome = transformStream(original, &converted, transformOf(options), options.outsideQuotes);
+        outcome = transformStream(original, &converted, transformOf(options), quoteRule(options.everywhere));
         if (outcome.failure == StreamOutcome::none)
             diff.finish();
     } else {
-        outcome = transformStream(in, nullptr, transformOf(options), options.outsideQuotes);
+        outcome = transformStream(in, nullptr, transformOf(options), quoteRule(options.everywhere));
     }
     FileOutcome result;
     if (outcome.failure != StreamOutcome::none) {

@@ -12,10 +12,15 @@
 #include "convert/BackslashEscape.h"
 #include "convert/BackslashUndo.h"
 #include "convert/ConvertKernels.h"
-#include "tests/convert/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/ReferenceConversion.h"
-#include "tests/convert/TextKinds.h"
-#include "tests/convert/WorkedExamples.h"
+#include "tests/support/TextKinds.h"
+#include "tests/support/WorkedExamples.h"
+
+void PrintTo(const KernelRow& kernel, std::ostream* os)
+{
+    *os << kernel.name;
+}
 
 namespace {
 
@@ -33,7 +38,7 @@ const unsigned char* bytes(const std::string& s)
 
 // Converts text with the kernel, the input starting `shift` bytes past an
 // aligned address, in pieces of at most `piece` bytes (0: whole).
-std::string convertWith(ConvertKernel kernel, const std::string& text, bool outsideQuotes,
+std::string convertWith(const KernelRow& kernel, const std::string& text, bool everywhere,
                         size_t shift, size_t piece, ConvertState& state)
 {
     std::vector<unsigned char> in(text.size() + 64);
@@ -44,8 +49,8 @@ std::string convertWith(ConvertKernel kernel, const std::string& text, bool outs
         const size_t n = piece == 0 ? text.size() - from : std::min(piece, text.size() - from);
         const bool final = from + n == text.size();
         std::vector<unsigned char> out(convertChunkBound(n) + 1, 0xEE);
-        const size_t written = convertChunkWith(kernel, state, in.data() + shift + from, n,
-                                                out.data(), outsideQuotes, final);
+        const size_t written =
+            kernel.convert(state, in.data() + shift + from, n, out.data(), everywhere, final);
         EXPECT_LE(written, convertChunkBound(n));
         EXPECT_EQ(out[convertChunkBound(n)], 0xEE) << "wrote past the bound";
         result.append(reinterpret_cast<const char*>(out.data()), written);
@@ -54,7 +59,7 @@ std::string convertWith(ConvertKernel kernel, const std::string& text, bool outs
     return result;
 }
 
-std::string undo(const std::string& text, bool outsideQuotes, size_t piece)
+std::string undo(const std::string& text, bool everywhere, size_t piece)
 {
     ConvertState state;
     std::string result;
@@ -62,7 +67,7 @@ std::string undo(const std::string& text, bool outsideQuotes, size_t piece)
     do {
         const size_t n = piece == 0 ? text.size() - from : std::min(piece, text.size() - from);
         std::vector<unsigned char> out(undoChunkBound(n));
-        const size_t written = undoChunk(state, bytes(text) + from, n, out.data(), outsideQuotes,
+        const size_t written = undoChunk(state, bytes(text) + from, n, out.data(), everywhere,
                                          from + n == text.size());
         EXPECT_LE(written, undoChunkBound(n));
         result.append(reinterpret_cast<const char*>(out.data()), written);
@@ -71,49 +76,44 @@ std::string undo(const std::string& text, bool outsideQuotes, size_t piece)
     return result;
 }
 
-const char* kernelName(ConvertKernel k)
-{
-    return k == ConvertKernel::swar ? "swar" : k == ConvertKernel::sse2 ? "sse2" : "avx2";
-}
-
-class Kernel : public testing::TestWithParam<ConvertKernel> {
+class Kernel : public testing::TestWithParam<KernelRow> {
 protected:
     void SetUp() override
     {
-        if (!convertKernelAvailable(GetParam()))
-            GTEST_SKIP() << kernelName(GetParam()) << " is not in this build or processor";
+        if (!GetParam().available())
+            GTEST_SKIP() << GetParam().name << " is not in this processor";
     }
 
     // Whole, shifted, and in small pieces: all equal to the reference.
-    void expectReference(const std::string& text, bool outsideQuotes)
+    void expectReference(const std::string& text, bool everywhere)
     {
-        const reference::Result expected = reference::convert(text, outsideQuotes);
+        const reference::Result expected = reference::convert(text, everywhere);
         const size_t shifts[] = {0, 1, 31};
         const size_t pieces[] = {0, 1, 7};
         for (size_t shift : shifts)
             for (size_t piece : pieces) {
                 ConvertState state;
-                const std::string got = convertWith(GetParam(), text, outsideQuotes, shift, piece, state);
+                const std::string got = convertWith(GetParam(), text, everywhere, shift, piece, state);
                 ASSERT_EQ(showHex(got), showHex(expected.text))
-                    << "input " << showHex(text) << " mode " << outsideQuotes << " shift " << shift
+                    << "input " << showHex(text) << " mode " << everywhere << " shift " << shift
                     << " piece " << piece;
-                ASSERT_EQ(state.quote, fromReference(expected.quote)) << showHex(text);
+                ASSERT_EQ(state.rule.quote, fromReference(expected.quote)) << showHex(text);
                 ASSERT_FALSE(state.holdsLead);
             }
     }
 
     // The output below the input in one buffer, by exactly the documented gap.
-    void expectSharedBuffer(const std::string& text, bool outsideQuotes, size_t shift)
+    void expectSharedBuffer(const std::string& text, bool everywhere, size_t shift)
     {
         const size_t n = text.size();
         const size_t gap = n / 2 + 2;
         std::vector<unsigned char> buffer(shift + gap + n);
         std::copy(text.begin(), text.end(), buffer.begin() + static_cast<long>(shift + gap));
         ConvertState state;
-        const size_t written = convertChunkWith(GetParam(), state, buffer.data() + shift + gap, n,
-                                                buffer.data() + shift, outsideQuotes, true);
+        const size_t written = GetParam().convert(state, buffer.data() + shift + gap, n,
+                                                  buffer.data() + shift, everywhere, true);
         ASSERT_EQ(showHex(std::string(reinterpret_cast<char*>(buffer.data() + shift), written)),
-                  showHex(reference::convert(text, outsideQuotes).text))
+                  showHex(reference::convert(text, everywhere).text))
             << "input " << showHex(text);
     }
 };
@@ -198,16 +198,16 @@ TEST_P(Kernel, EventsAfterALongPlainStretchAndManyIgnoredQuotes)
             for (size_t at = 0; at < 130; ++at) {
                 const std::string text = opening + plain + std::string(at, 'q') + hexBytes(e.hex) +
                                          std::string(70, 'r') + ignored;
-                for (bool outsideQuotes : {false, true}) {
+                for (bool everywhere : {false, true}) {
                     // Whole, at two alignments: pieces would never make a block.
-                    const reference::Result expected = reference::convert(text, outsideQuotes);
+                    const reference::Result expected = reference::convert(text, everywhere);
                     for (size_t shift : {0, 31}) {
                         ConvertState state;
-                        const std::string got = convertWith(GetParam(), text, outsideQuotes, shift, 0, state);
+                        const std::string got = convertWith(GetParam(), text, everywhere, shift, 0, state);
                         ASSERT_TRUE(got == expected.text)
-                            << e.what << ", at " << at << ", opening " << opening << ", mode " << outsideQuotes
+                            << e.what << ", at " << at << ", opening " << opening << ", mode " << everywhere
                             << "\n got " << showHex(got) << "\n expected " << showHex(expected.text);
-                        ASSERT_EQ(state.quote, fromReference(expected.quote));
+                        ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
                     }
                 }
             }
@@ -263,21 +263,18 @@ TEST_P(Kernel, SeededTextsOfEachKindInRandomPieces)
     for (int round = 0; round < 200; ++round) {
         const auto kind = static_cast<textkinds::Kind>(round % 4);
         const std::string text = textkinds::text(rng, kind, 2000);
-        const bool outsideQuotes = round % 2 == 1;
-        const reference::Result expected = reference::convert(text, outsideQuotes);
+        const bool everywhere = round % 2 == 1;
+        const reference::Result expected = reference::convert(text, everywhere);
         std::uniform_int_distribution<size_t> piece(1, 200);
         ConvertState state;
-        const std::string got = convertWith(GetParam(), text, outsideQuotes, round % 32, piece(rng), state);
+        const std::string got = convertWith(GetParam(), text, everywhere, round % 32, piece(rng), state);
         ASSERT_EQ(got, expected.text) << "kind " << kind << " round " << round;
-        ASSERT_EQ(state.quote, fromReference(expected.quote));
+        ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Kernel,
-                         testing::Values(ConvertKernel::swar, ConvertKernel::sse2, ConvertKernel::avx2),
-                         [](const testing::TestParamInfo<ConvertKernel>& p) {
-                             return std::string(kernelName(p.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(All, Kernel, testing::ValuesIn(convertKernels().begin(), convertKernels().end()),
+                         [](const testing::TestParamInfo<KernelRow>& p) { return std::string(p.param.name); });
 
 TEST(Undo, GivesBackEveryWorkedExampleWithoutABackslashAfterTheCharacter)
 {
@@ -286,7 +283,7 @@ TEST(Undo, GivesBackEveryWorkedExampleWithoutABackslashAfterTheCharacter)
         if (reference::backslashAfterTrail5C(input))
             continue;
         for (size_t piece : {0, 1, 2}) {
-            EXPECT_EQ(showHex(undo(hexBytes(e.output), e.outsideQuotes, piece)), showHex(input))
+            EXPECT_EQ(showHex(undo(hexBytes(e.output), e.everywhere, piece)), showHex(input))
                 << e.what;
         }
     }
@@ -296,7 +293,7 @@ TEST(Undo, RemovesOnlyWhereTheRulesWouldHaveAdded)
 {
     struct Case {
         const char* input;
-        bool outsideQuotes;
+        bool everywhere;
         const char* expected;
     };
     // Expected bytes follow from the conversion's own worked examples: the
@@ -312,7 +309,7 @@ TEST(Undo, RemovesOnlyWhereTheRulesWouldHaveAdded)
     };
     for (const Case& c : cases)
         for (size_t piece : {0, 1})
-            EXPECT_EQ(showHex(undo(hexBytes(c.input), c.outsideQuotes, piece)), showHex(hexBytes(c.expected)))
+            EXPECT_EQ(showHex(undo(hexBytes(c.input), c.everywhere, piece)), showHex(hexBytes(c.expected)))
                 << c.input;
 }
 
@@ -326,9 +323,9 @@ TEST(Undo, UndoesTheConversionOfSeededTexts)
         if (reference::backslashAfterTrail5C(text))
             continue;
         ++checked;
-        const bool outsideQuotes = round % 2 == 0;
-        const std::string converted = reference::convert(text, outsideQuotes).text;
-        ASSERT_EQ(showHex(undo(converted, outsideQuotes, round % 7)), showHex(text));
+        const bool everywhere = round % 2 == 0;
+        const std::string converted = reference::convert(text, everywhere).text;
+        ASSERT_EQ(showHex(undo(converted, everywhere, round % 7)), showHex(text));
     }
     EXPECT_GT(checked, 1000);  // the filter above must not empty the sample
 }

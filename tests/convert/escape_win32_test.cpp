@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "convert/escape_win32.h"
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
 #include "tests/support/BoxWatcher_win32.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ char* textOnHeap(HANDLE heap, const std::string& bytes)
 
 struct Row {
     const char* input;
-    bool outsideQuotes;
+    bool everywhere;
     const char* output;
 };
 
@@ -85,7 +85,7 @@ TEST(EscapeTextOnHeap, ConvertsInABlockOfItsHeap)
         char* text = textOnHeap(heap.get(), input);
         ASSERT_NE(text, nullptr);
         BoxWatcher watcher;
-        ASSERT_TRUE(escapeTextOnHeap(heap.get(), owner.get(), row.outsideQuotes, text)) << row.input;
+        ASSERT_TRUE(escapeTextOnHeap(heap.get(), owner.get(), row.everywhere, text)) << row.input;
         EXPECT_TRUE(watcher.finish().empty());
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(showHex(text), showHex(hexBytes(row.output))) << row.input;
@@ -103,12 +103,12 @@ TEST(EscapeTextOnHeap, ConvertsALargeText)
     const std::string line = "x = \"\x95\x5C\x8E\xA6\"; y = '\x83\x5C'; z = \x94\x5C;\n";
     while (input.size() < 3 * 1024 * 1024)
         input += line;
-    for (bool outsideQuotes : {false, true}) {
+    for (bool everywhere : {false, true}) {
         PrivateHeap heap;
         char* text = textOnHeap(heap.get(), input);
         ASSERT_NE(text, nullptr);
-        ASSERT_TRUE(escapeTextOnHeap(heap.get(), nullptr, outsideQuotes, text));
-        const std::string expected = reference::convert(input, outsideQuotes).text;
+        ASSERT_TRUE(escapeTextOnHeap(heap.get(), nullptr, everywhere, text));
+        const std::string expected = reference::convert(input, everywhere).text;
         ASSERT_EQ(lstrlenA(text), static_cast<int>(expected.size()));
         EXPECT_TRUE(std::string(text) == expected);
     }

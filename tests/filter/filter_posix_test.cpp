@@ -25,10 +25,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/FilterProcess_posix.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -517,10 +517,10 @@ TEST_F(FilterTest, MappedFilesAndFilesThatCannotBeMapped)
     const size_t window = 64 << 20;
     std::string text = "\"" + std::string(window - 2, 'a') + "\x95\x5C\\n\x83\x5C\" \x94\x5C";
     const std::string large = file("large.txt", text);
-    for (bool outsideQuotes : {false, true}) {
-        const Outcome out = filter({outsideQuotes ? "-O" : "--", large});
+    for (bool everywhere : {false, true}) {
+        const Outcome out = filter({everywhere ? "-O" : "--", large});
         EXPECT_EQ(out.exitCode, 0);
-        EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text);
+        EXPECT_TRUE(out.out == reference::convert(text, everywhere).text);
     }
     // NUL bytes separate the arguments, so it takes --force.
     const Outcome proc = filter({"--force", "/proc/self/cmdline"});

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
-#include "tests/convert/TextKinds.h"
-#include "tests/convert/WorkedExamples.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/RefusalCases.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
+#include "tests/support/TextKinds.h"
+#include "tests/support/WorkedExamples.h"
 
 namespace {
 
 struct CheckRow {
     const char* what;
     std::string input;
-    bool outsideQuotes;
+    bool everywhere;
     std::string positions;  // FILE stands for the file's name
     int exitCode;
 };
@@ -35,7 +35,7 @@ protected:
         SCOPED_TRACE(row.what);
         const std::string reported = file("reported", row.input);
         std::vector<std::string> args = {option, reported};
-        if (row.outsideQuotes)
+        if (row.everywhere)
             args.push_back("-O");
         const Outcome out = filter(args);
         std::string expected = row.positions;
@@ -52,7 +52,7 @@ TEST_F(FilterTest, WorkedExamplesThroughStandardInputAndFiles)
     for (const examples::Example& e : examples::table) {
         SCOPED_TRACE(e.what);
         std::vector<std::string> mode;
-        if (e.outsideQuotes)
+        if (e.everywhere)
             mode.push_back("-O");
         const std::string input = hexBytes(e.input);
         const Outcome piped = filter(mode, input);
@@ -90,10 +90,10 @@ TEST_F(FilterTest, CharactersAcrossTheReadBuffer)
         text += "\x95\x5C";
         text += "\\n\x83\x5C\" tail \x94\x5C";
         const std::string path = file("big", text);
-        for (bool outsideQuotes : {false, true}) {
-            const Outcome out = filter({outsideQuotes ? "-O" : "--", path});
+        for (bool everywhere : {false, true}) {
+            const Outcome out = filter({everywhere ? "-O" : "--", path});
             EXPECT_EQ(out.exitCode, 0);
-            EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text) << lead;
+            EXPECT_TRUE(out.out == reference::convert(text, everywhere).text) << lead;
         }
     }
 }
@@ -109,15 +109,15 @@ TEST_F(FilterTest, LargeRandomFilesAndPipesEqualTheReference)
         c = static_cast<char>(k < 10 ? interesting[k] : any(rng));
     }
     const std::string random = file("random", text);
-    for (bool outsideQuotes : {false, true}) {
-        const std::string expected = reference::convert(text, outsideQuotes).text;
+    for (bool everywhere : {false, true}) {
+        const std::string expected = reference::convert(text, everywhere).text;
         // NUL bytes make it binary: a named file of it takes --force.
-        const Outcome named = filter({"--force", outsideQuotes ? "-O" : "--", random});
+        const Outcome named = filter({"--force", everywhere ? "-O" : "--", random});
         EXPECT_EQ(named.exitCode, 0);
         EXPECT_TRUE(named.out == expected);
         // Through a pipe the reads come in whatever pieces the pipe gives.
         FilterRun run;
-        if (outsideQuotes)
+        if (everywhere)
             run.args.push_back("-O");
         run.input = text;
         run.inputThroughPipe = true;
@@ -437,10 +437,10 @@ TEST_F(FilterTest, UndoGivesBackWhatTheConversionChanged)
         if (reference::backslashAfterTrail5C(text))
             continue;
         ++checked;
-        const bool outsideQuotes = round % 2 == 1;
-        const std::string converted = reference::convert(text, outsideQuotes).text;
+        const bool everywhere = round % 2 == 1;
+        const std::string converted = reference::convert(text, everywhere).text;
         std::vector<std::string> args = {"--undo"};
-        if (outsideQuotes)
+        if (everywhere)
             args.push_back("-O");
         const Outcome piped = filter(args, converted);
         ASSERT_EQ(piped.exitCode, 0) << piped.err;
@@ -454,7 +454,7 @@ TEST_F(FilterTest, UndoRemovesOnlyWhereTheRulesAdd)
     struct Row {
         const char* what;
         const char* input;
-        bool outsideQuotes;
+        bool everywhere;
         const char* output;
     };
     const Row rows[] = {
@@ -470,7 +470,7 @@ TEST_F(FilterTest, UndoRemovesOnlyWhereTheRulesAdd)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<std::string> args = {"--undo"};
-        if (row.outsideQuotes)
+        if (row.everywhere)
             args.push_back("-O");
         const Outcome out = filter(args, hexBytes(row.input));
         EXPECT_EQ(out.exitCode, 0);
@@ -622,7 +622,7 @@ TEST_F(FilterTest, UnconvertedTextGetsEveryBackslashAndComesBack)
     for (const examples::Example& e : examples::unconverted) {
         SCOPED_TRACE(e.what);
         std::vector<std::string> mode = {"--unconverted"};
-        if (e.outsideQuotes)
+        if (e.everywhere)
             mode.push_back("-O");
         const std::string input = hexBytes(e.input);
         const std::string output = hexBytes(e.output);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/support/ReferenceConversion.h"
 
@@ -343,7 +343,7 @@ TEST_F(FilterTest, CharacterColumns)
     struct Row {
         const char* what;
         std::string text;
-        bool outsideQuotes;
+        bool everywhere;
         std::string bytes, characters;  // the --check lines after FILE:
     };
     const Row rows[] = {
@@ -359,7 +359,7 @@ TEST_F(FilterTest, CharacterColumns)
         SCOPED_TRACE(row.what);
         const std::string checked = file("columns.c", row.text);
         std::vector<std::string> args = {"--check", checked};
-        if (row.outsideQuotes)
+        if (row.everywhere)
             args.push_back("-O");
         auto prefixed = [&](const std::string& lines) {
             std::string out;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterExe_win32.h"
 #include "tests/filter/FilterFixture.h"
 #include "base/Handles_win32.h"
 #include "tests/filter/FilterProcess_win32.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 

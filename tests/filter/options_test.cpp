@@ -20,7 +20,7 @@ namespace {
 std::string flagsOf(const Options& o)
 {
     std::string flags;
-    if (o.outsideQuotes)
+    if (o.everywhere)
         flags += 'O';
     if (o.inPlace)
         flags += 'i';
