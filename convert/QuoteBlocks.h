@@ -34,6 +34,9 @@ namespace {
 //   writeAdded(const Block&, in, added, out)  writes the block (also at
 //              in, unchanged) with a backslash after each byte marked in
 //              added (never two neighbours); returns out behind it
+//   kAddsWithoutBranch  whether writeAdded costs so little more than
+//              writePlain that blocks of code are written by it whatever
+//              they add
 //   kComparesFollowing  whether the bytes a backslash follows are found by
 //              comparing the block that starts a byte further on (else by
 //              shifting, and a look at the byte after the block)
@@ -146,95 +149,159 @@ __attribute__((noinline)) QuoteRanges<Mask> rangesWithBothKinds(Mask allDoubles,
     return r;
 }
 
-// Converts the block at in, whose bytes are loaded; the byte after it is
-// readable. Without withLeads the block has no lead byte and none before it
-// is pending, so there are no characters to pair. Returns whether the block
-// has lead bytes (with withLeads). Always inlined, so that the carry stays in
-// registers.
-template <class Lanes, bool everywhere, bool withLeads>
-__attribute__((always_inline)) inline bool convertBlock(const unsigned char* in,
-                                                        const typename Lanes::Block& bytes,
-                                                        BlockCarry<typename Lanes::Mask>& c)
+// The kinds of stretch a text has, each converted by a loop of its own:
+// code, with lead bytes and quotes; ascii, with quotes and no byte above
+// 0x7F, where no character needs pairing; prose, with lead bytes and no
+// quotes, where the range a block is entered in goes on through it.
+enum class Run { code, ascii, prose };
+
+// What a block held besides its bytes.
+struct BlockOutcome {
+    bool leads;   // lead bytes
+    bool quotes;  // quotes of either kind
+};
+
+template <class Lanes>
+inline bool anyQuote(const typename Lanes::Block& bytes)
+{
+    return (Lanes::equalBits(bytes, kDoubleQuote) | Lanes::equalBits(bytes, kSingleQuote)) != 0;
+}
+
+// Converts the block at in, whose bytes are loaded, as a block of its run;
+// the byte after it is readable. An ascii block has no lead byte and none
+// before it is pending; a prose block has no quote. Always inlined, so that
+// the carry stays in registers.
+template <class Lanes, bool everywhere, Run run>
+__attribute__((always_inline)) inline BlockOutcome convertBlock(const unsigned char* in,
+                                                                const typename Lanes::Block& bytes,
+                                                                BlockCarry<typename Lanes::Mask>& c)
 {
     using Mask = typename Lanes::Mask;
     constexpr unsigned kLast = kLastBit<Mask>;
     const Mask backslashes = Lanes::equalBits(bytes, kBackslash);
-    const Mask leads = withLeads ? Lanes::leadBits(bytes) : 0;
-    const Mask trails = withLeads ? backslashes & secondBytes<Mask>(leads, c.pendingLead) : 0;
+    const Mask leads = run != Run::ascii ? Lanes::leadBits(bytes) : 0;
+    const Mask trails = run != Run::ascii ? backslashes & secondBytes<Mask>(leads, c.pendingLead) : 0;
     const Mask singleBackslashes = backslashes & ~trails;
     const Mask escaped = Mask(singleBackslashes << 1) | c.afterBackslash;
     c.afterBackslash = singleBackslashes >> kLast;
 
-    // Each kind's range by the parity of its own quotes, started from the
-    // range the block is entered in, is the answer for a block with quotes
-    // of one kind at most, none escaped: but where the block is entered in
-    // the other kind's range, where its quotes count for nothing. The
-    // parities come from the block's bytes alone, before the state carried
-    // in is known.
-    const Mask allDoubles = Lanes::equalBits(bytes, kDoubleQuote);
-    const Mask allSingles = Lanes::equalBits(bytes, kSingleQuote);
-    Mask inDouble = prefixXor<Mask>(allDoubles);
-    Mask inSingle = prefixXor<Mask>(allSingles);
-    // One test, as a branch on each part would be a guess for every block
-    // with quotes.
-    const Mask bothKinds = Mask(0 - Mask(allDoubles != 0)) & allSingles;
-    if (__builtin_expect((((allDoubles | allSingles) & escaped) | bothKinds) != 0, 0)) {
-        const QuoteRanges<Mask> r = rangesWithBothKinds<Mask>(allDoubles, allSingles, escaped, c.inDouble, c.inSingle);
-        inDouble = r.inDouble;
-        inSingle = r.inSingle;
-    } else {
-        inDouble = (inDouble ^ c.inDouble) & ~c.inSingle;
-        inSingle = (inSingle ^ c.inSingle) & ~c.inDouble;
+    Mask inRange = c.inDouble | c.inSingle;
+    Mask quotes = 0;
+    if constexpr (run != Run::prose) {
+        // Each kind's range by the parity of its own quotes, started from
+        // the range the block is entered in, is the answer for a block with
+        // quotes of one kind at most, none escaped: but where the block is
+        // entered in the other kind's range, where its quotes count for
+        // nothing. The parities come from the block's bytes alone, before
+        // the state carried in is known.
+        const Mask allDoubles = Lanes::equalBits(bytes, kDoubleQuote);
+        const Mask allSingles = Lanes::equalBits(bytes, kSingleQuote);
+        quotes = allDoubles | allSingles;
+        Mask inDouble = prefixXor<Mask>(allDoubles);
+        Mask inSingle = prefixXor<Mask>(allSingles);
+        // One test, as a branch on each part would be a guess for every
+        // block with quotes.
+        const Mask bothKinds = Mask(0 - Mask(allDoubles != 0)) & allSingles;
+        if (__builtin_expect(((quotes & escaped) | bothKinds) != 0, 0)) {
+            const QuoteRanges<Mask> r =
+                rangesWithBothKinds<Mask>(allDoubles, allSingles, escaped, c.inDouble, c.inSingle);
+            inDouble = r.inDouble;
+            inSingle = r.inSingle;
+        } else {
+            inDouble = (inDouble ^ c.inDouble) & ~c.inSingle;
+            inSingle = (inSingle ^ c.inSingle) & ~c.inDouble;
+        }
+        c.inDouble = 0 - (inDouble >> kLast);
+        c.inSingle = 0 - (inSingle >> kLast);
+        inRange = inDouble | inSingle;
     }
-    c.inDouble = 0 - (inDouble >> kLast);
-    c.inSingle = 0 - (inSingle >> kLast);
 
     // A character whose added backslash meets an input 0x5C gets none: that
-    // byte is taken as the added one. Whether there are candidates at all
-    // is known from the block's own bytes, before its quote state: most
-    // blocks go by that.
+    // byte is taken as the added one.
     const Mask followedByBackslash =
         Lanes::kComparesFollowing ? Lanes::equalBits(Lanes::loadBlock(in + 1), kBackslash)
                                   : (backslashes >> 1) | Mask(Mask(in[kLast + 1] == kBackslash) << kLast);
     const Mask candidates = trails & ~followedByBackslash;
-    const Mask added = everywhere ? candidates : candidates & (inDouble | inSingle);
-    if (added == 0)
+    const Mask added = everywhere ? candidates : candidates & inRange;
+    // In code a branch on whether a block adds would be a guess.
+    if ((run != Run::code || !Lanes::kAddsWithoutBranch) && added == 0)
         c.out = Lanes::writePlain(bytes, c.out);
-    else
+    else if (run != Run::ascii)
         c.out = Lanes::writeAdded(bytes, in, added, c.out);
-    return leads != 0;
+    return {leads != 0, quotes != 0};
 }
 
-// Converts the blocks from `at` on while the block at `last` is not passed
-// and, unless `apart`, the output keeps `gap` bytes below the input still
-// to read. With withLeads it stops after a few blocks in a row without lead
-// bytes (source code is then taken to go on without bytes above 0x7F, and
-// blocks are asked for that first; until then, asking would be a guess
-// every block); without, at a block with bytes above 0x7F. Returns where
-// it stopped. Each run is a function of its own, so that its loop keeps
+// Converts the blocks from `at` on as blocks of `run` while the block at
+// `last` is not passed and, unless `apart`, the output stays far enough
+// below the input still to read, and returns where it stopped. A run gives
+// way where its blocks end, setting `next` (left as it is when there is no
+// more room): the ascii run at a block with bytes above 0x7F, the prose run
+// at a block with quotes, the code run after a few blocks in a row without
+// lead bytes, or many without quotes (the text is then taken to go on so,
+// and blocks are asked for that first; until then, asking would be a guess
+// every block). Each run is a function of its own, so that its loop keeps
 // the carry and constants in registers.
-template <class Lanes, bool everywhere, bool withLeads>
+template <class Lanes, bool everywhere, Run run>
 __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* at, const unsigned char* last,
-                                                          bool apart, size_t gap,
-                                                          BlockCarry<typename Lanes::Mask>& carry)
+                                                          bool apart, BlockCarry<typename Lanes::Mask>& carry,
+                                                          Run& next)
 {
     constexpr size_t kBytes = kLastBit<typename Lanes::Mask> + 1;
     BlockCarry<typename Lanes::Mask> c = carry;
-    unsigned plainBlocks = 0;
-    while (at <= last && (apart || reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= gap)) {
-        const typename Lanes::Block bytes = Lanes::loadBlock(at);
-        if constexpr (withLeads) {
-            // Counted without a branch: in text with some Japanese every
-            // block would be a guess.
-            const bool leads = convertBlock<Lanes, everywhere, true>(at, bytes, c);
-            plainBlocks = (plainBlocks + 1) & (0u - unsigned(!leads));
-            at += kBytes;
-            if (plainBlocks == 4)
+    const auto room = [&](size_t blocks) {
+        // In a shared buffer the output stays below the input still to
+        // read, so stores that write no further than the output never reach
+        // it. Stores past it need a gap for them and for the added
+        // backslashes of the blocks before (half a block each, at most).
+        constexpr size_t kGap = kBytes / 2 + Lanes::kWritePast;
+        return at + (blocks - 1) * kBytes <= last &&
+               (apart || Lanes::kWritePast == 0 ||
+                reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= kGap + (blocks - 1) * (kBytes / 2));
+    };
+    const auto convertAt = [&](const unsigned char* block) {
+        return convertBlock<Lanes, everywhere, run>(block, Lanes::loadBlock(block), c);
+    };
+    if constexpr (run == Run::code) {
+        // Blocks are looked at a few at a time where registers allow (64-bit
+        // masks): a test of every block would cost as much as a part of its
+        // conversion. Counted without a branch; source code has lines
+        // without quotes more often than lines without Japanese.
+        constexpr size_t kGroup = sizeof(typename Lanes::Mask) >= 8 ? 4 : 1;
+        unsigned leadless = 0, quoteless = 0;
+        while (room(kGroup)) {
+            bool leads = false, quotes = false;
+#pragma GCC unroll 4
+            for (size_t k = 0; k < kGroup; ++k) {
+                const BlockOutcome o = convertAt(at);
+                at += kBytes;
+                leads |= o.leads;
+                quotes |= o.quotes;
+            }
+            leadless = (leadless + 1) & (0u - unsigned(!leads));
+            quoteless = (quoteless + 1) & (0u - unsigned(!quotes));
+            if (leadless == 4 / kGroup) {
+                // After a block without lead bytes no character is pending.
+                next = Run::ascii;
                 break;
-        } else {
-            if (Lanes::anyHigh(bytes))
+            }
+            if (quoteless == 16 / kGroup) {
+                next = Run::prose;
                 break;
-            convertBlock<Lanes, everywhere, false>(at, bytes, c);
+            }
+        }
+        if (next == run)
+            while (room(1)) {
+                convertAt(at);
+                at += kBytes;
+            }
+    } else {
+        while (room(1)) {
+            const typename Lanes::Block bytes = Lanes::loadBlock(at);
+            if (run == Run::ascii ? Lanes::anyHigh(bytes) : anyQuote<Lanes>(bytes)) {
+                next = Run::code;
+                break;
+            }
+            convertBlock<Lanes, everywhere, run>(at, bytes, c);
             at += kBytes;
         }
     }
@@ -251,10 +318,6 @@ size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n, u
     // bound: they leave room for half as many again.
     static_assert(Lanes::kReadPast >= 1 && Lanes::kReadPast * 3 / 2 + 1 >= Lanes::kWritePast,
                   "stores past a block's output stay inside the bound");
-    // In a shared buffer the output stays below the input still to read, so
-    // stores that write no further than the output never reach it. Stores
-    // past it need a gap for them and for the block's added backslashes.
-    constexpr size_t kGap = Lanes::kWritePast == 0 ? 0 : kBytes / 2 + Lanes::kWritePast;
     if (n < kBytes + Lanes::kReadPast)
         return 0;
     const unsigned char* const last = in + (n - kBytes - Lanes::kReadPast);
@@ -264,14 +327,17 @@ size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n, u
                        entry.quote == QuoteState::inSingle ? Mask(~Mask(0)) : Mask(0),
                        entry.afterBackslash ? Mask(1) : Mask(0), 0, out};
     const unsigned char* at = in;
-    for (;;) {
-        const unsigned char* const from = at;
-        at = convertRun<Lanes, everywhere, true>(at, last, apart, kGap, c);
-        // After a block without lead bytes no character is pending.
-        if (at != from)
-            at = convertRun<Lanes, everywhere, false>(at, last, apart, kGap, c);
-        if (at == from || at > last)
+    for (Run run = Run::code;;) {
+        Run next = run;
+        if (run == Run::code)
+            at = convertRun<Lanes, everywhere, Run::code>(at, last, apart, c, next);
+        else if (run == Run::ascii)
+            at = convertRun<Lanes, everywhere, Run::ascii>(at, last, apart, c, next);
+        else
+            at = convertRun<Lanes, everywhere, Run::prose>(at, last, apart, c, next);
+        if (next == run)
             break;
+        run = next;
     }
     size_t i = static_cast<size_t>(at - in);
     state.rule.quote = c.inDouble ? QuoteState::inDouble : c.inSingle ? QuoteState::inSingle : QuoteState::outside;

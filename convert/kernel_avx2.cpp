@@ -39,6 +39,7 @@ struct Avx2BlockLanes : Avx2Lanes {
     struct Block {
         __m256i low, high;
     };
+    static constexpr bool kAddsWithoutBranch = false;
     static constexpr bool kComparesFollowing = false;
     // The stores of writeDoubling reach 8 bytes past the output.
     static constexpr size_t kReadPast = 8;

@@ -17,8 +17,11 @@ struct Avx512Lanes : Avx2Lanes {
     static constexpr bool kBlock = true;
     using Mask = uint64_t;
     using Block = __m512i;
-    // The bytes a backslash follows are those of the block a byte further
-    // on that are backslashes: it reaches one byte past the block.
+    // Two expansions and two masked stores cost less than a guessed branch.
+    static constexpr bool kAddsWithoutBranch = true;
+    // The bytes a backslash follows are found by a compare of the block a
+    // byte further on, which reads one byte past the block; every store is
+    // masked to the bytes the block writes.
     static constexpr bool kComparesFollowing = true;
     static constexpr size_t kReadPast = 1;
     static constexpr size_t kWritePast = 0;

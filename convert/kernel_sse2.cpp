@@ -20,6 +20,7 @@ struct Sse2BlockLanes : Sse2Lanes {
     struct Block {
         Vector v[kVectors];
     };
+    static constexpr bool kAddsWithoutBranch = false;
     static constexpr bool kComparesFollowing = false;
     // The walk copies a block's length from each byte it goes on at, so it
     // reads and writes up to that many bytes less one past a block.
