@@ -155,10 +155,11 @@ __attribute__((noinline)) QuoteRanges<Mask> rangesWithBothKinds(Mask allDoubles,
 // quotes, where the range a block is entered in goes on through it.
 enum class Run { code, ascii, prose };
 
-// What a block held besides its bytes.
+// What a block held besides its bytes: its lead bytes and its quotes of
+// either kind.
+template <class Mask>
 struct BlockOutcome {
-    bool leads;   // lead bytes
-    bool quotes;  // quotes of either kind
+    Mask leads, quotes;
 };
 
 template <class Lanes>
@@ -172,7 +173,7 @@ inline bool anyQuote(const typename Lanes::Block& bytes)
 // before it is pending; a prose block has no quote. Always inlined, so that
 // the carry stays in registers.
 template <class Lanes, bool everywhere, Run run>
-__attribute__((always_inline)) inline BlockOutcome convertBlock(const unsigned char* in,
+__attribute__((always_inline)) inline BlockOutcome<typename Lanes::Mask> convertBlock(const unsigned char* in,
                                                                 const typename Lanes::Block& bytes,
                                                                 BlockCarry<typename Lanes::Mask>& c)
 {
@@ -228,7 +229,7 @@ __attribute__((always_inline)) inline BlockOutcome convertBlock(const unsigned c
         c.out = Lanes::writePlain(bytes, c.out);
     else if (run != Run::ascii)
         c.out = Lanes::writeAdded(bytes, in, added, c.out);
-    return {leads != 0, quotes != 0};
+    return {leads, quotes};
 }
 
 // Converts the blocks from `at` on as blocks of `run` while the block at
@@ -269,16 +270,16 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
         constexpr size_t kGroup = sizeof(typename Lanes::Mask) >= 8 ? 4 : 1;
         unsigned leadless = 0, quoteless = 0;
         while (room(kGroup)) {
-            bool leads = false, quotes = false;
+            typename Lanes::Mask leads = 0, quotes = 0;
 #pragma GCC unroll 4
             for (size_t k = 0; k < kGroup; ++k) {
-                const BlockOutcome o = convertAt(at);
+                const BlockOutcome<typename Lanes::Mask> o = convertAt(at);
                 at += kBytes;
                 leads |= o.leads;
                 quotes |= o.quotes;
             }
-            leadless = (leadless + 1) & (0u - unsigned(!leads));
-            quoteless = (quoteless + 1) & (0u - unsigned(!quotes));
+            leadless = (leadless + 1) & (0u - unsigned(leads == 0));
+            quoteless = (quoteless + 1) & (0u - unsigned(quotes == 0));
             if (leadless == 4 / kGroup) {
                 // After a block without lead bytes no character is pending.
                 next = Run::ascii;
@@ -295,9 +296,30 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                 at += kBytes;
             }
     } else {
+        const auto leaves = [](const typename Lanes::Block& bytes) {
+            return run == Run::ascii ? Lanes::anyHigh(bytes) : anyQuote<Lanes>(bytes);
+        };
+        // A few blocks at a time where registers allow, as in code.
+        constexpr size_t kGroup = sizeof(typename Lanes::Mask) >= 8 ? 4 : 1;
+        if (kGroup > 1)
+            while (room(kGroup)) {
+                typename Lanes::Block b[kGroup];
+                bool leave = false;
+#pragma GCC unroll 4
+                for (size_t k = 0; k < kGroup; ++k) {
+                    b[k] = Lanes::loadBlock(at + k * kBytes);
+                    leave |= leaves(b[k]);
+                }
+                if (leave)
+                    break;
+#pragma GCC unroll 4
+                for (size_t k = 0; k < kGroup; ++k)
+                    convertBlock<Lanes, everywhere, run>(at + k * kBytes, b[k], c);
+                at += kGroup * kBytes;
+            }
         while (room(1)) {
             const typename Lanes::Block bytes = Lanes::loadBlock(at);
-            if (run == Run::ascii ? Lanes::anyHigh(bytes) : anyQuote<Lanes>(bytes)) {
+            if (leaves(bytes)) {
                 next = Run::code;
                 break;
             }
