@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 KINDS = ["prose", "code", "ascii"]
-CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.6}
+CORE_GOAL = {"prose": 0.5, "code": 0.5, "ascii": 0.7}
 FILTER_CAT_GOAL = 0.5      # code and ascii
 FILTER_PERL_GOAL = 25      # every kind
 TOOL_OWN_GOAL_MS = 30      # 8 MiB, shared memory: the run less the host's handlers and a bare start

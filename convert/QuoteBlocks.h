@@ -1,11 +1,12 @@
 // The quote rule in bit-parallel form, for kernels whose lanes convert a
 // block of bytes at once. A block's outcome is worked out from bit masks of
 // its bytes (bit k for byte k): where characters start, which quotes count,
-// and each kind's quote ranges by the parity of its own quotes, for a block
-// entered outside or inside either kind. The state carried in picks among
-// those; quotes that fall inside the other kind's range are struck without
-// a branch (a loop only for a block with more than two). So one block never
-// waits on the branches of the one before. Private to convert/ (anonymous
+// and each kind's quote ranges by the parity of its own quotes, which the
+// range the block is entered in only flips. A block with quotes of both
+// kinds also strikes those that fall inside the other kind's range. So one
+// block waits on the one before for a few bit operations only. Stretches of
+// code, of ASCII and of prose each go by a loop of their own, which leaves
+// out what its blocks never have. Private to convert/ (anonymous
 // namespace), for the reason ByteLanes.h gives.
 #pragma once
 
@@ -33,7 +34,8 @@ namespace {
 //   writePlain(const Block&, out)  writes the block, returns out behind it
 //   writeAdded(const Block&, in, added, out)  writes the block (also at
 //              in, unchanged) with a backslash after each byte marked in
-//              added (never two neighbours); returns out behind it
+//              added (never two neighbours; none only where
+//              kAddsWithoutBranch); returns out behind it
 //   kAddsWithoutBranch  whether writeAdded costs so little more than
 //              writePlain that blocks of code are written by it whatever
 //              they add
@@ -120,19 +122,18 @@ struct BlockCarry {
     unsigned char* out;
 };
 
-// The ranges of a block whose quotes are of both kinds, or escaped, from
-// the masks of its quotes and escaped bytes; inDouble and inSingle come in
-// as the parity of every quote of their kind, and leave as the ranges. The
-// parity is of the quotes that count then, started from the range the block
-// is entered in. That is the answer unless both claim a byte: then a quote
-// of one kind fell inside the other's range, where it counts for nothing,
-// and is struck. The first two such quotes are struck without a branch
-// (with none left a step changes nothing); more are rare.
 template <class Mask>
 struct QuoteRanges {
     Mask inDouble, inSingle;
 };
 
+// The ranges of a block whose quotes are of both kinds, or escaped, from
+// the masks of its quotes and escaped bytes and the range it is entered in:
+// each kind's by the parity of the quotes of its own that count, unless
+// both claim a byte. Then a quote of one kind fell inside the other's
+// range, where it counts for nothing, and is struck. The first two such
+// quotes are struck without a branch (with none left a step changes
+// nothing); more are rare. Out of line: most blocks never come here.
 template <class Mask>
 __attribute__((noinline)) QuoteRanges<Mask> rangesWithBothKinds(Mask allDoubles, Mask allSingles, Mask escaped,
                                                                 Mask enteredDouble, Mask enteredSingle)
@@ -249,7 +250,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
 {
     constexpr size_t kBytes = kLastBit<typename Lanes::Mask> + 1;
     BlockCarry<typename Lanes::Mask> c = carry;
-    const auto room = [&](size_t blocks) {
+    const auto room = [&](size_t blocks) __attribute__((always_inline)) {
         // In a shared buffer the output stays below the input still to
         // read, so stores that write no further than the output never reach
         // it. Stores past it need a gap for them and for the added
@@ -259,7 +260,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                (apart || Lanes::kWritePast == 0 ||
                 reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= kGap + (blocks - 1) * (kBytes / 2));
     };
-    const auto convertAt = [&](const unsigned char* block) {
+    const auto convertAt = [&](const unsigned char* block) __attribute__((always_inline)) {
         return convertBlock<Lanes, everywhere, run>(block, Lanes::loadBlock(block), c);
     };
     if constexpr (run == Run::code) {
@@ -296,7 +297,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                 at += kBytes;
             }
     } else {
-        const auto leaves = [](const typename Lanes::Block& bytes) {
+        const auto leaves = [](const typename Lanes::Block& bytes) __attribute__((always_inline)) {
             return run == Run::ascii ? Lanes::anyHigh(bytes) : anyQuote<Lanes>(bytes);
         };
         // A few blocks at a time where registers allow, as in code.
