@@ -174,9 +174,8 @@ inline bool anyQuote(const typename Lanes::Block& bytes)
 // before it is pending; a prose block has no quote. Always inlined, so that
 // the carry stays in registers.
 template <class Lanes, bool everywhere, Run run>
-__attribute__((always_inline)) inline BlockOutcome<typename Lanes::Mask> convertBlock(const unsigned char* in,
-                                                                const typename Lanes::Block& bytes,
-                                                                BlockCarry<typename Lanes::Mask>& c)
+__attribute__((always_inline)) inline BlockOutcome<typename Lanes::Mask>
+convertBlock(const unsigned char* in, const typename Lanes::Block& bytes, BlockCarry<typename Lanes::Mask>& c)
 {
     using Mask = typename Lanes::Mask;
     constexpr unsigned kLast = kLastBit<Mask>;
@@ -255,10 +254,10 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
         // read, so stores that write no further than the output never reach
         // it. Stores past it need a gap for them and for the added
         // backslashes of the blocks before (half a block each, at most).
-        constexpr size_t kGap = kBytes / 2 + Lanes::kWritePast;
+        const size_t gap = kBytes / 2 + Lanes::kWritePast + (blocks - 1) * (kBytes / 2);
         return at + (blocks - 1) * kBytes <= last &&
                (apart || Lanes::kWritePast == 0 ||
-                reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= kGap + (blocks - 1) * (kBytes / 2));
+                reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= gap);
     };
     const auto convertAt = [&](const unsigned char* block) __attribute__((always_inline)) {
         return convertBlock<Lanes, everywhere, run>(block, Lanes::loadBlock(block), c);

@@ -22,10 +22,11 @@ struct Sse2BlockLanes : Sse2Lanes {
     };
     static constexpr bool kAddsWithoutBranch = false;
     static constexpr bool kComparesFollowing = false;
-    // The walk copies a block's length from each byte it goes on at, so it
-    // reads and writes up to that many bytes less one past a block.
-    static constexpr size_t kReadPast = kBytes - 1;
-    static constexpr size_t kWritePast = kBytes - 1;
+    // The walk copies a block's length from each byte it goes on at, the
+    // byte after the block's last among them, so it reads and writes up to
+    // a block's length past the block and its output.
+    static constexpr size_t kReadPast = kBytes;
+    static constexpr size_t kWritePast = kBytes;
 
     static Block loadBlock(const unsigned char* in)
     {

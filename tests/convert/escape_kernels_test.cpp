@@ -37,11 +37,12 @@ const unsigned char* bytes(const std::string& s)
 }
 
 // Converts text with the kernel, the input starting `shift` bytes past an
-// aligned address, in pieces of at most `piece` bytes (0: whole).
+// aligned address and ending where its allocation does (so the sanitizers
+// see a read past it), in pieces of at most `piece` bytes (0: whole).
 std::string convertWith(const KernelRow& kernel, const std::string& text, bool everywhere,
                         size_t shift, size_t piece, ConvertState& state)
 {
-    std::vector<unsigned char> in(text.size() + 64);
+    std::vector<unsigned char> in(shift + text.size());
     std::copy(text.begin(), text.end(), in.begin() + static_cast<long>(shift));
     std::string result;
     size_t from = 0;
@@ -232,7 +233,9 @@ TEST_P(Kernel, LongRunsOfCharactersWithTrail5C)
 // byte before each, 'a' between them), some with a backslash already after
 // them, in both halves of a block, across the boundaries of halves and
 // blocks, and drawn at three densities; in quotes mode with quotes drawn
-// among the plain bytes, so that ranges cut through the pattern.
+// among the plain bytes, so that ranges cut through the pattern. The text
+// goes on for as many bytes as a kernel may read past a block, or one more
+// or less, so that a block's writing reads up to the end of the input.
 struct TrailPattern {
     std::string what;
     std::vector<size_t> trails;
@@ -256,6 +259,7 @@ std::vector<TrailPattern> trailPatterns()
         {"the second half only", everyOther(33, 64), {}},
         {"around the middle of a block", {29, 31, 33, 35}, {}},
         {"a block's last byte, and a backslash after it", {63, 127}, {63}},
+        {"the last byte of each block", {63, 127, 191}, {}},
         {"a block's first byte, its lead the last of the one before", {64, 128}, {}},
         {"every other byte of three blocks, some with a backslash after", everyOther(1, 190), {7, 63, 65, 127}},
     };
@@ -280,28 +284,38 @@ TEST_P(Kernel, AddedBackslashesAtEveryPositionOfABlock)
 {
     const unsigned char leads[] = {0x95, 0x83, 0xE0, 0xFC};
     std::mt19937 rng(5);
-    for (const TrailPattern& pattern : trailPatterns()) {
-        std::string text(192 + 70, 'a');
-        std::vector<bool> used(text.size());
-        for (size_t k = 0; k < pattern.trails.size(); ++k) {
-            const size_t at = pattern.trails[k];
-            text[at - 1] = static_cast<char>(leads[k % 4]);
-            text[at] = '\x5C';
-            used[at - 1] = used[at] = true;
+    for (const TrailPattern& pattern : trailPatterns())
+        for (size_t tail : {1, 8, 9, 31, 32, 33, 63, 64, 65}) {
+            std::string text(192 + tail, 'a');
+            std::vector<bool> used(text.size());
+            for (size_t k = 0; k < pattern.trails.size(); ++k) {
+                const size_t at = pattern.trails[k];
+                text[at - 1] = static_cast<char>(leads[k % 4]);
+                text[at] = '\x5C';
+                used[at - 1] = used[at] = true;
+            }
+            for (size_t at : pattern.followedByBackslash) {
+                text[at + 1] = '\x5C';
+                used[at + 1] = true;
+            }
+            for (bool everywhere : {true, false}) {
+                if (!everywhere)
+                    for (size_t at = 0; at < text.size(); ++at)
+                        if (!used[at] && rng() % 24 == 0)
+                            text[at] = rng() % 3 == 0 ? '\'' : '"';
+                // Whole, at two alignments: pieces would never make a block.
+                const reference::Result expected = reference::convert(text, everywhere);
+                for (size_t shift : {0, 31}) {
+                    ConvertState state;
+                    const std::string got = convertWith(GetParam(), text, everywhere, shift, 0, state);
+                    ASSERT_TRUE(got == expected.text)
+                        << pattern.what << ", " << tail << " bytes after the blocks, mode " << everywhere
+                        << ", shift " << shift << "\n got " << showHex(got) << "\n expected "
+                        << showHex(expected.text);
+                    ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
+                }
+            }
         }
-        for (size_t at : pattern.followedByBackslash) {
-            text[at + 1] = '\x5C';
-            used[at + 1] = true;
-        }
-        SCOPED_TRACE(pattern.what);
-        expectReference(text, true);
-        for (size_t at = 0; at < text.size(); ++at)
-            if (!used[at] && rng() % 24 == 0)
-                text[at] = rng() % 3 == 0 ? '\'' : '"';
-        expectReference(text, false);
-        if (HasFatalFailure())
-            return;
-    }
 }
 
 // The output at every offset from a 64-byte boundary, with added
