@@ -115,11 +115,14 @@ inline void strikeLowestClash(Mask doubles, Mask singles, Mask& inDouble, Mask& 
 
 // What one block leaves to the next: all ones for the range it ends in,
 // bit 0 for a single backslash as its last byte, bit 0 for a last byte
-// that begins a character; and where the output goes on.
+// that begins a character; and where the output goes on. With them, for
+// loops that take the mode from it, all ones when the whole text is
+// treated.
 template <class Mask>
 struct BlockCarry {
     Mask inDouble, inSingle, afterBackslash, pendingLead;
     unsigned char* out;
+    Mask everywhere;
 };
 
 template <class Mask>
@@ -150,6 +153,13 @@ __attribute__((noinline)) QuoteRanges<Mask> rangesWithBothKinds(Mask allDoubles,
     return r;
 }
 
+// Which characters get backslashes in a loop: those in quoted ranges, all
+// of them, or as the carry's `everywhere` says. The 64-bit kernels have a
+// loop for each mode, so that converting everywhere a block's writing never
+// waits on its quote state; the 32-bit tool one loop for both, which keeps
+// the exe small.
+enum class Treat { quoted, everywhere, asCarried };
+
 // The kinds of stretch a text has, each converted by a loop of its own:
 // code, with lead bytes and quotes; ascii, with quotes and no byte above
 // 0x7F, where no character needs pairing; prose, with lead bytes and no
@@ -173,7 +183,7 @@ inline bool anyQuote(const typename Lanes::Block& bytes)
 // the byte after it is readable. An ascii block has no lead byte and none
 // before it is pending; a prose block has no quote. Always inlined, so that
 // the carry stays in registers.
-template <class Lanes, bool everywhere, Run run>
+template <class Lanes, Treat treat, Run run>
 __attribute__((always_inline)) inline BlockOutcome<typename Lanes::Mask>
 convertBlock(const unsigned char* in, const typename Lanes::Block& bytes, BlockCarry<typename Lanes::Mask>& c)
 {
@@ -223,7 +233,9 @@ convertBlock(const unsigned char* in, const typename Lanes::Block& bytes, BlockC
         Lanes::kComparesFollowing ? Lanes::equalBits(Lanes::loadBlock(in + 1), kBackslash)
                                   : (backslashes >> 1) | Mask(Mask(in[kLast + 1] == kBackslash) << kLast);
     const Mask candidates = trails & ~followedByBackslash;
-    const Mask added = everywhere ? candidates : candidates & inRange;
+    const Mask added = treat == Treat::everywhere ? candidates
+                     : treat == Treat::quoted     ? candidates & inRange
+                                                  : candidates & (inRange | c.everywhere);
     // In code a branch on whether a block adds would be a guess.
     if ((run != Run::code || !Lanes::kAddsWithoutBranch) && added == 0)
         c.out = Lanes::writePlain(bytes, c.out);
@@ -242,7 +254,7 @@ convertBlock(const unsigned char* in, const typename Lanes::Block& bytes, BlockC
 // and blocks are asked for that first; until then, asking would be a guess
 // every block). Each run is a function of its own, so that its loop keeps
 // the carry and constants in registers.
-template <class Lanes, bool everywhere, Run run>
+template <class Lanes, Treat treat, Run run>
 __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* at, const unsigned char* last,
                                                           bool apart, BlockCarry<typename Lanes::Mask>& carry,
                                                           Run& next)
@@ -260,7 +272,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                 reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(c.out) >= gap);
     };
     const auto convertAt = [&](const unsigned char* block) __attribute__((always_inline)) {
-        return convertBlock<Lanes, everywhere, run>(block, Lanes::loadBlock(block), c);
+        return convertBlock<Lanes, treat, run>(block, Lanes::loadBlock(block), c);
     };
     if constexpr (run == Run::code) {
         // Blocks are looked at a few at a time where registers allow (64-bit
@@ -314,7 +326,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                     break;
 #pragma GCC unroll 4
                 for (size_t k = 0; k < kGroup; ++k)
-                    convertBlock<Lanes, everywhere, run>(at + k * kBytes, b[k], c);
+                    convertBlock<Lanes, treat, run>(at + k * kBytes, b[k], c);
                 at += kGroup * kBytes;
             }
         while (room(1)) {
@@ -323,7 +335,7 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
                 next = Run::code;
                 break;
             }
-            convertBlock<Lanes, everywhere, run>(at, bytes, c);
+            convertBlock<Lanes, treat, run>(at, bytes, c);
             at += kBytes;
         }
     }
@@ -331,8 +343,9 @@ __attribute__((noinline)) const unsigned char* convertRun(const unsigned char* a
     return at;
 }
 
-template <class Lanes, bool everywhere>
-size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n, unsigned char*& out, bool apart)
+template <class Lanes, Treat treat>
+size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n, unsigned char*& out,
+                       bool everywhere, bool apart)
 {
     using Mask = typename Lanes::Mask;
     constexpr size_t kBytes = kLastBit<Mask> + 1;
@@ -347,16 +360,19 @@ size_t convertBlocksIn(ConvertState& state, const unsigned char* in, size_t n, u
     const QuoteRuleState& entry = state.rule;
     BlockCarry<Mask> c{entry.quote == QuoteState::inDouble ? Mask(~Mask(0)) : Mask(0),
                        entry.quote == QuoteState::inSingle ? Mask(~Mask(0)) : Mask(0),
-                       entry.afterBackslash ? Mask(1) : Mask(0), 0, out};
+                       entry.afterBackslash ? Mask(1) : Mask(0),
+                       0,
+                       out,
+                       everywhere ? Mask(~Mask(0)) : Mask(0)};
     const unsigned char* at = in;
     for (Run run = Run::code;;) {
         Run next = run;
         if (run == Run::code)
-            at = convertRun<Lanes, everywhere, Run::code>(at, last, apart, c, next);
+            at = convertRun<Lanes, treat, Run::code>(at, last, apart, c, next);
         else if (run == Run::ascii)
-            at = convertRun<Lanes, everywhere, Run::ascii>(at, last, apart, c, next);
+            at = convertRun<Lanes, treat, Run::ascii>(at, last, apart, c, next);
         else
-            at = convertRun<Lanes, everywhere, Run::prose>(at, last, apart, c, next);
+            at = convertRun<Lanes, treat, Run::prose>(at, last, apart, c, next);
         if (next == run)
             break;
         run = next;
@@ -386,10 +402,11 @@ template <class Lanes>
 size_t convertBlocks(ConvertState& state, const unsigned char* in, size_t n, unsigned char*& out,
                      bool everywhere, bool apart)
 {
-    // One loop for each mode: converting everywhere, the decision whether a
-    // block gets backslashes does not wait on its quote state.
-    return everywhere ? convertBlocksIn<Lanes, true>(state, in, n, out, apart)
-                      : convertBlocksIn<Lanes, false>(state, in, n, out, apart);
+    if constexpr (sizeof(typename Lanes::Mask) < 8)
+        return convertBlocksIn<Lanes, Treat::asCarried>(state, in, n, out, everywhere, apart);
+    else
+        return everywhere ? convertBlocksIn<Lanes, Treat::everywhere>(state, in, n, out, true, apart)
+                          : convertBlocksIn<Lanes, Treat::quoted>(state, in, n, out, false, apart);
 }
 
 }  // namespace
