@@ -68,7 +68,8 @@ struct Avx512Lanes : Avx2Lanes {
     static unsigned char* writeAdded(Block b, const unsigned char*, uint64_t added, unsigned char* out)
     {
         out = writeHalf(b, static_cast<uint32_t>(added), out);
-        // (The zeroing form: the plain one leaves gcc 12 warning of an undefined source.)
+        // The upper half moved down; the zeroing form, as gcc 12 takes the
+        // plain one to read an undefined source.
         return writeHalf(_mm512_maskz_shuffle_i64x2(0xFF, b, b, 0xEE), static_cast<uint32_t>(added >> 32), out);
     }
 };

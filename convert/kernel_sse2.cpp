@@ -7,7 +7,8 @@
 // 32-bit tool, 64 natively), its masks gathered from 16-byte compares.
 // SSE2 has no byte shuffle and no carry-less multiply, so the parities are
 // taken by shifts, and a block's added backslashes are written by a walk
-// over them that copies the bytes between them 16 at a time.
+// over them: from each place it goes on at, a block's length is copied in
+// 16-byte stores and the next backslash written over it.
 #include "convert/ConvertLoop.h"
 
 namespace {

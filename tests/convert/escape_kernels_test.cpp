@@ -1,7 +1,8 @@
 // Every conversion kernel this machine has against the reference: runs of
 // plain bytes of every length around each kind of decision byte, unaligned
-// starts, the shared-buffer layout, chunked seeded texts of each kind, and
-// the way back by undoChunk.
+// starts, added backslashes at every position of a block, the output at
+// every offset, the shared-buffer layout, chunked seeded texts of each kind,
+// and the way back by undoChunk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
