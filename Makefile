@@ -34,7 +34,7 @@ fuzz-short: $(B)/fuzz/CMakeCache.txt
 
 win32: $(B)/win32/CMakeCache.txt
 	@cmake --build $(B)/win32 -j $(JOBS)
-	@scripts/win32-test $(B)/win32
+	@JOBS=$(JOBS) scripts/win32-test $(B)/win32
 
 test: setup
 	@$(MAKE) --no-print-directory native asan fuzz-short win32
@@ -50,8 +50,9 @@ clean:
 SOAK_COUNT ?= 400
 fuzz: $(B)/fuzz/CMakeCache.txt $(B)/win32/CMakeCache.txt
 	@cmake --build $(B)/fuzz -j $(JOBS) --target fuzzers
+	@cmake --build $(B)/win32 -j $(JOBS)
 	@scripts/fuzz-long $(B)/fuzz
-	@QW_SOAK_COUNT=$(SOAK_COUNT) QW_SOAK_MAX_BYTES=3145728 scripts/win32-test $(B)/win32 -R '^soak_test$$' --output-on-failure
+	@JOBS=$(JOBS) QW_SOAK_COUNT=$(SOAK_COUNT) QW_SOAK_MAX_BYTES=3145728 scripts/win32-test $(B)/win32 -R '^soak_win32_test$$' --output-on-failure
 
 bench:
 	@scripts/bench

@@ -109,7 +109,7 @@ host::WriteResult ToolRun::writeBack(const host::WriteText& converted)
     const host::WriteResult result = link.replaceWholeText(converted, before);
     // Nothing to move when nothing was written.
     if (result != host::WriteResult::tooLong && result != host::WriteResult::noMemory)
-        link.setCaret(0, 0);
+        link.setCaret(0, host::PaneRole::active);
     return result;
 }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "cmdline/ArgList_win32.h"
 #include "host/HostLink_win32.h"
 #include "settings/SettingsDialog_win32.h"
@@ -53,5 +55,9 @@ public:
     char* fetchText();
     host::WriteResult writeBack(const host::WriteText& converted);
 };
+
+// Members are built in this order and released in the reverse one: the
+// capture before the command line, the argument list before the link.
+static_assert(offsetof(ToolRun, link) < offsetof(ToolRun, args), "the link comes before the argument list");
 
 int WINAPI runTool(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);

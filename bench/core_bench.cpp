@@ -62,28 +62,26 @@ void beside(benchmark::State& state, const Text* text, unsigned char* into, Conv
     state.counters["added"] = static_cast<double>(written) - static_cast<double>(n);
 }
 
-void convertWithKernel(benchmark::State& state, const Text* text, int kernel, bool outsideQuotes)
+// entry is convertChunk itself, one kernel of the table, or another pass
+// with its contract.
+void convertWithKernel(benchmark::State& state, const Text* text, ConvertEntry entry, bool everywhere)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> out(convertChunkBound(n));
     beside(state, text, out.data(), [&] {
         ConvertState cs;
-        return kernel < 0 ? convertChunk(cs, text->bytes.data(), n, out.data(), outsideQuotes, true)
-                          : convertChunkWith(static_cast<ConvertKernel>(kernel), cs, text->bytes.data(), n,
-                                             out.data(), outsideQuotes, true);
+        return entry(cs, text->bytes.data(), n, out.data(), everywhere, true);
     });
 }
 
 // The in-block form: the text at the front of its block (where the memcpy
 // before it puts it), copied to the back and converted to the front.
-void convertBlock(benchmark::State& state, const Text* text, bool outsideQuotes)
+void convertBlock(benchmark::State& state, const Text* text, bool everywhere)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> block(2 * n + 6);
-    beside(state, text, block.data(), [&] { return convertInBlock(block.data(), n, outsideQuotes); });
+    beside(state, text, block.data(), [&] { return convertInBlock(block.data(), n, everywhere); });
 }
-
-const char* kKernelNames[] = {"swar", "sse2", "avx2"};
 
 }  // namespace
 
@@ -113,15 +111,19 @@ int main(int argc, char** argv)
         const Text* p = &t;
         for (int mode = 0; mode < 2; ++mode) {
             const std::string m = mode ? "everywhere" : "quotes";
-            benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p, -1,
-                                         mode == 1)->UseManualTime();
-            for (int kernel = 0; kernel < 3; ++kernel)
-                if (kernel != 2 && convertKernelAvailable(static_cast<ConvertKernel>(kernel)))
-                    benchmark::RegisterBenchmark(
-                        ("kernel-" + std::string(kKernelNames[kernel]) + "/" + t.kind + "/" + m).c_str(),
-                        convertWithKernel, p, kernel, mode == 1)->UseManualTime();
+            benchmark::RegisterBenchmark(("convert/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
+                                         convertChunk, mode == 1)->UseManualTime();
+            // The others beside the chosen one, which "convert" measures.
+            for (const KernelRow& kernel : convertKernels())
+                if (kernel.available() && &kernel != &chosenKernel())
+                    benchmark::RegisterBenchmark(("kernel-" + std::string(kernel.name) + "/" + t.kind + "/" + m).c_str(),
+                                                 convertWithKernel, p, kernel.convert, mode == 1)->UseManualTime();
             benchmark::RegisterBenchmark(("block/" + t.kind + "/" + m).c_str(), convertBlock, p, mode == 1)
                 ->UseManualTime();
+            // The filter's --unconverted: the walk under the quote policy,
+            // with no kernel, as any other policy runs.
+            benchmark::RegisterBenchmark(("unconverted/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
+                                         convertUnconvertedChunk, mode == 1)->UseManualTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

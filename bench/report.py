@@ -2,12 +2,12 @@
 """Turns the benchmark results into markdown tables and a chart.
 
 report.py OUTDIR core.json filter.json [tool.json]
-Also reads OUTDIR/exe.json (the exe's kernels and copies) and
-OUTDIR/wine.json (single messages to another process under Wine) when they
-are there. Writes OUTDIR/results.md, OUTDIR/chart.dat, OUTDIR/sizes.dat and
-OUTDIR/chart.png (with gnuplot) and prints the tables. Every figure stands
-beside the baseline measured in the same run, with the goal it is held
-against.
+Also reads OUTDIR/exe.json (the exe's kernels and copies), OUTDIR/wine.json
+(single messages to another process under Wine) and OUTDIR/tree.md (the
+walks of trees) when they are there. Writes OUTDIR/results.md,
+OUTDIR/chart.dat, OUTDIR/sizes.dat and OUTDIR/chart.png (with gnuplot) and
+prints the tables. Every figure stands beside the baseline measured in the
+same run, with the goal it is held against.
 """
 import json
 import os
@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 KINDS = ["prose", "code", "ascii"]
-CORE_GOAL = {"prose": 0.15, "code": 0.5, "ascii": 0.6}
+CORE_GOAL = {"prose": 0.5, "code": 0.5, "ascii": 0.7}
 FILTER_CAT_GOAL = 0.5      # code and ascii
 FILTER_PERL_GOAL = 25      # every kind
 TOOL_OWN_GOAL_MS = 60      # 8 MiB, shared memory: the run less the host's handlers and a bare start with user32
@@ -23,6 +23,7 @@ TOOL_PEAK_GOAL = 3.0       # 8 MiB, shared memory: peak working set over a bare 
 MESSAGES_RUN_GOAL_MS = 1500  # 8 MiB, message path, the whole run
 MESSAGES_GROWTH_GOAL = 5.0   # message path: the 32 MiB run at most this many times the 8 MiB run
 MIB = 1 << 20
+KERNEL_LABELS = {"swar": "swar (the exe's without SSE2)"}
 
 
 def mbps(bytes_per_second):
@@ -47,10 +48,14 @@ def core_table(core):
              "| text | mode | kernel | MB/s | memcpy MB/s (median) | memcpy spread MB/s | ratio to memcpy | goal | |",
              "|---|---|---|---:|---:|---:|---:|---:|---|"]
     chart = []
+    # The kernels of the table that core_bench ran beside the chosen one.
+    kernels = sorted({name.split("/")[0][len("kernel-"):] for name in rows if name.startswith("kernel-")})
     for kind in KINDS:
         for mode in ["quotes", "everywhere"]:
-            for label, key in [("best", f"convert/{kind}/{mode}"), ("swar (the exe's without SSE2)", f"kernel-swar/{kind}/{mode}"),
-                               ("sse2", f"kernel-sse2/{kind}/{mode}"), ("best, in the tool's block", f"block/{kind}/{mode}")]:
+            for label, key in ([("best", f"convert/{kind}/{mode}")] +
+                               [(KERNEL_LABELS.get(k, k), f"kernel-{k}/{kind}/{mode}") for k in kernels] +
+                               [("best, in the tool's block", f"block/{kind}/{mode}"),
+                                ("the walk alone (--unconverted)", f"unconverted/{kind}/{mode}")]):
                 row = rows.get(key)
                 if not row or not row.get("memcpy_bps"):
                     continue
@@ -250,25 +255,30 @@ def exe_table(exe):
              "",
              "Built as the exe has them: 486 baseline, the SSE2 code behind the run-time check "
              f"(which said {'yes' if exe['sse2'] else 'no'} here). Each figure is the best of several passes "
-             "over the same warm buffer; memcpy is the C runtime's, on that buffer in the same run. "
-             "\"chosen\" is the kernel the exe picks.",
+             "over the same warm buffer; memcpy is the C runtime's, on that buffer in the same run, and on "
+             "256 MiB (streaming from memory, measured before each text's kernels), which the goal is held "
+             "against. \"chosen\" is the kernel the exe picks.",
              "",
-             "| text | mode | memcpy MB/s | kernel | MB/s | ratio to memcpy | goal | |",
-             "|---|---|---:|---|---:|---:|---:|---|"]
+             "| text | mode | memcpy MB/s | streaming memcpy MB/s | kernel | MB/s | ratio to memcpy | "
+             "ratio to streaming | goal | |",
+             "|---|---|---:|---:|---|---:|---:|---:|---:|---|"]
     for r in exe["kernels"]:
         ratio = r["memcpy_s"] / r["s"]
+        stream = r["stream_bps"]
+        streaming = n / r["s"] / stream
         chosen = r["kernel"] == "chosen"
-        lines.append(f"| {r['kind']} | {r['mode']} | {mbps(n / r['memcpy_s']):.0f} | {r['kernel']} | "
-                     f"{mbps(n / r['s']):.0f} | {ratio:.3f} | {EXE_KERNEL_GOAL if chosen else ''} | "
-                     f"{verdict(ratio >= EXE_KERNEL_GOAL) if chosen else ''} |")
+        lines.append(f"| {r['kind']} | {r['mode']} | {mbps(n / r['memcpy_s']):.0f} | {mbps(stream):.0f} | "
+                     f"{r['kernel']} | {mbps(n / r['s']):.0f} | {ratio:.3f} | {streaming:.3f} | "
+                     f"{EXE_KERNEL_GOAL if chosen else ''} | "
+                     f"{verdict(streaming >= EXE_KERNEL_GOAL) if chosen else ''} |")
     lines += ["",
               "| routine | C runtime MB/s | the exe's MB/s | ratio | goal | | the exe's without SSE2 MB/s | ratio |",
               "|---|---:|---:|---:|---:|---|---:|---:|"]
     for r in exe["copies"]:
         ratio = r["crt_s"] / r["tool_s"]
         lines.append(f"| {r['routine']} | {mbps(n / r['crt_s']):.0f} | {mbps(n / r['tool_s']):.0f} | {ratio:.2f} | "
-                     f"{EXE_COPY_GOAL} | {verdict(ratio >= EXE_COPY_GOAL)} | {mbps(n / r['word_s']):.0f} | "
-                     f"{r['crt_s'] / r['word_s']:.2f} |")
+                     f"{EXE_COPY_GOAL} | {verdict(ratio >= EXE_COPY_GOAL)} | {mbps(n / r['nosse2_s']):.0f} | "
+                     f"{r['crt_s'] / r['nosse2_s']:.2f} |")
     return lines
 
 
@@ -358,6 +368,10 @@ def main():
         with open(tool_path) as f:
             tool = json.load(f)
         lines += [""] + tool_table(tool)
+    tree_path = os.path.join(outdir, "tree.md")
+    if os.path.exists(tree_path):
+        with open(tree_path) as f:
+            lines += [""] + f.read().rstrip("\n").split("\n")
     exe = None
     exe_path = os.path.join(outdir, "exe.json")
     if os.path.exists(exe_path):

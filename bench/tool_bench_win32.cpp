@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "convert/BackslashEscape.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
@@ -157,12 +158,14 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     commandLine.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
+    PROCESS_INFORMATION started{};
     m.startUs = nowUs();
     const double start = nowMs();
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &child))
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return m;
+    StartedProcess child;
+    child.reset(started);
     // Wine answers the memory counters of a process only while it runs, so
     // they are sampled every millisecond; the peaks are kept by the system,
     // so the last sample misses at most the last millisecond.
@@ -170,20 +173,18 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     while (waited == WAIT_TIMEOUT && nowMs() - start < 300000) {
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;
-        if (GetProcessMemoryInfo(child.hProcess, &counters, sizeof counters) &&
+        if (GetProcessMemoryInfo(child.process.get(), &counters, sizeof counters) &&
             counters.PeakWorkingSetSize > 0) {
             m.peakWorkingSet = std::max(m.peakWorkingSet, counters.PeakWorkingSetSize);
             m.peakPrivate = std::max(m.peakPrivate, counters.PeakPagefileUsage);
         }
-        waited = WaitForSingleObject(child.hProcess, 1);
+        waited = WaitForSingleObject(child.process.get(), 1);
     }
     m.endUs = nowUs();
     m.ms = nowMs() - start;
     if (waited != WAIT_OBJECT_0)
-        TerminateProcess(child.hProcess, 0xDEAD);
-    GetExitCodeProcess(child.hProcess, &m.exitCode);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+        TerminateProcess(child.process.get(), 0xDEAD);
+    GetExitCodeProcess(child.process.get(), &m.exitCode);
     m.ok = waited == WAIT_OBJECT_0;
     return m;
 }
@@ -273,9 +274,9 @@ struct Subject {
     bool correct = true;
     int lost = 0;
     // Kernel32 alone, with user32, with the display side.
-    Bare bares[3] = {{hostdriver::windowsPath(QW_BARE_EXE), {}, {}},
-                     {hostdriver::windowsPath(QW_BARE_USER32_EXE), {}, {}},
-                     {hostdriver::windowsPath(QW_BARE_DISPLAY_EXE), {}, {}}};
+    Bare bares[3] = {{hostdriver::windowsPath(QUENWICK_BARE_EXE), {}, {}},
+                     {hostdriver::windowsPath(QUENWICK_BARE_USER32_EXE), {}, {}},
+                     {hostdriver::windowsPath(QUENWICK_BARE_DISPLAY_EXE), {}, {}}};
     // The tool's own work of each run, against the start with user32
     // measured right after it: paired, so that a busy moment of the machine
     // falls on both.

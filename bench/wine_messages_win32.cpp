@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
@@ -120,19 +121,19 @@ LRESULT insertPiece(Context& c)
 LRESULT putWholeText(Context& c)
 {
     const std::string name = hostprotocol::blockName(uint32_t(UINT_PTR(c.main)));
-    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      DWORD(c.length + hostprotocol::blockSlack), name.c_str());
-    if (!block)
+    const MappingHandle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                 DWORD(c.length + hostprotocol::blockSlack), name.c_str()));
+    if (!block.valid())
         return 0;
-    char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 0));
-    if (view) {
-        const std::string text = textOf(c.length);
-        CopyMemory(view, text.data(), text.size());
-        UnmapViewOfFile(view);
+    {
+        // The view is gone again before the host opens the block.
+        const MappedView view(block, FILE_MAP_WRITE);
+        if (view.bytes()) {
+            const std::string text = textOf(c.length);
+            CopyMemory(view.bytes(), text.data(), text.size());
+        }
     }
-    const LRESULT reply = SendMessageA(c.main, hostprotocol::exchangePutMessage, 0, LPARAM(c.length));
-    CloseHandle(block);
-    return reply;
+    return SendMessageA(c.main, hostprotocol::exchangePutMessage, 0, LPARAM(c.length));
 }
 
 const Candidate candidates[] = {
@@ -182,14 +183,14 @@ long peakGrowthKib(const Context& c, size_t k)
                           std::to_string(k);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    if (!CreateProcessA(self, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(self, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
         return -1;
-    WaitForSingleObject(child.hProcess, INFINITE);
+    StartedProcess child;
+    child.reset(started);
+    WaitForSingleObject(child.process.get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    GetExitCodeProcess(child.process.get(), &code);
     return long(code);
 }
 

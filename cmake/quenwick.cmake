@@ -25,14 +25,16 @@ function(quenwick_sse2_source file)
 endfunction()
 
 # Code that goes into quenwick.exe: no exceptions, no RTTI, no unwind tables,
-# no hidden guards, and cp932 string literals from UTF-8 sources.
+# no hidden guards, and cp932 string literals from UTF-8 sources. The exe
+# links no C runtime, so gcc must not turn byte loops into calls to strlen
+# and friends (app/memory.c provides memset, memcpy, memmove and memcmp).
 set(QUENWICK_TOOL_FLAGS ${QUENWICK_TOOL_ARCH}
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-  -fno-stack-protector -fno-threadsafe-statics
+  -fno-stack-protector -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
   -finput-charset=UTF-8 -fexec-charset=CP932)
 
 # A library of tool code: warnings on, and in the win32 build the flags above.
-function(quenwick_library name)
+function(quenwick_tool_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${QUENWICK_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 class ArgList {
 public:
     int count;
@@ -18,3 +20,8 @@ public:
     ArgList(const ArgList&) = delete;
     ArgList& operator=(const ArgList&) = delete;
 };
+
+// The record as documented: four 32-bit fields in this order.
+static_assert(offsetof(ArgList, count) == 0 && offsetof(ArgList, items) == 4 &&
+                  offsetof(ArgList, chars) == 8 && offsetof(ArgList, heap) == 12 && sizeof(ArgList) == 16,
+              "ArgList is count, items, chars, heap");

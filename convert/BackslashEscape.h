@@ -1,31 +1,28 @@
 // The conversion the tool exists for: after every double-byte character
 // whose trail byte is 0x5C (the backslash code) one backslash byte is added,
-// inside quoted ranges only, or everywhere on request. Portable: no
-// platform headers, no allocation; the caller owns the state and buffers.
+// inside quoted ranges only (the quote rule: a quote opens or closes a
+// range unless a backslash stands before it), or everywhere on request.
+// Portable: no platform headers, no allocation; the caller owns the state
+// and buffers.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "convert/WalkPolicy.h"
+
 enum class QuoteState : unsigned char { outside, inSingle, inDouble };
 
-// Everything the conversion remembers between two bytes. A fresh value is
-// the state at the start of a text. Streaming callers keep it from one chunk
-// to the next: Shift-JIS does not resynchronise, so a lead byte that ends a
-// chunk is held here until the byte after it is known.
-struct ConvertState {
+// What the quote rule remembers between two bytes: the range it stands in,
+// and whether the byte just walked was a single-byte backslash that counts
+// (it escapes a quote right after it).
+struct QuoteRuleState {
     QuoteState quote = QuoteState::outside;
-    // The byte just handled was a single-byte backslash (written or dropped).
     bool afterBackslash = false;
-    // The character just handled is one the rules give a backslash. The
-    // conversion has added it, and takes an input backslash right behind
-    // it as that one and drops it; the other passes of the walk
-    // (CharacterWalk.h) decide for themselves what such a backslash is.
-    bool afterInsertion = false;
-    // A lead byte ended the previous chunk and has not been written yet.
-    bool holdsLead = false;
-    unsigned char heldLead = 0;
 };
+
+// The state of the tool's conversion between two pieces of a text.
+using ConvertState = WalkState<QuoteRuleState>;
 
 // The most bytes one convertChunk call writes for n input bytes, a held
 // lead byte from the previous call included: every added backslash follows
@@ -45,7 +42,7 @@ constexpr size_t convertChunkBound(size_t n)
 // write can reach it as long as in - out >= n / 2 + 2. Otherwise the two
 // ranges must not overlap.
 size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
-                    unsigned char* out, bool outsideQuotes, bool final);
+                    unsigned char* out, bool everywhere, bool final);
 
 // The conversion of a text known never to have been converted: every
 // character the rules select gets its backslash, also where a 0x5C already
@@ -54,7 +51,7 @@ size_t convertChunk(ConvertState& state, const unsigned char* in, size_t n,
 // undoing the result always gives the text back. Same contract and bound as
 // convertChunk, except that in and out must not overlap.
 size_t convertUnconvertedChunk(ConvertState& state, const unsigned char* in, size_t n,
-                               unsigned char* out, bool outsideQuotes, bool final);
+                               unsigned char* out, bool everywhere, bool final);
 
 // The block a whole text of n bytes is converted in: the text and its NUL
 // at 0, four unused bytes, a copy of the text and its NUL at n + 5. Sets
@@ -74,5 +71,5 @@ inline bool blockSizeForText(uint32_t n, uint32_t& size)
 // the input still to be read. The result is NUL-terminated; returns its
 // length (at most n + n/2). state, when given, receives the state at the
 // end of the text.
-size_t convertInBlock(unsigned char* block, size_t n, bool outsideQuotes,
+size_t convertInBlock(unsigned char* block, size_t n, bool everywhere,
                       ConvertState* endState = nullptr);

@@ -17,7 +17,7 @@
 // here means that a 0x5C right now would be removed. final as for
 // convertChunk. Returns the number of bytes written.
 size_t undoChunk(ConvertState& state, const unsigned char* in, size_t n, unsigned char* out,
-                 bool outsideQuotes, bool final);
+                 bool everywhere, bool final);
 
 // The most bytes one undoChunk call writes for n input bytes.
 constexpr size_t undoChunkBound(size_t n)

@@ -1,8 +1,8 @@
-// The conversion loop shared by every kernel: it copies the bytes that need
-// no decision in bulk with the kernel's scanner and takes decisions only at
-// quotes and backslash codes. Private to convert/; each file that includes
-// it gets its own copy (anonymous namespace), so a kernel compiled for wider
-// instructions never lends its code to another.
+// The quote rule's conversion loop, shared by its kernels: it copies the
+// bytes that need no decision in bulk, a lane width at a time, and takes
+// decisions only at quotes and backslash codes, through the walk's steps.
+// Private to convert/; each file that includes it gets its own copy
+// (anonymous namespace), for the reason ByteLanes.h gives.
 #pragma once
 
 #include <stddef.h>
@@ -10,117 +10,35 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/CharacterWalk.h"
-#include "convert/ShiftJis.h"
+#include "convert/QuoteBlocks.h"
+#include "convert/QuotePolicy.h"
+#include "convert/WalkPasses.h"
 
 namespace {
 
-// The three bytes that can take part in a decision. A run without them is
-// copied unchanged whatever its characters are: no trail byte there is
-// 0x5C, so no pair gets a backslash, no byte is dropped, no quote moves.
-constexpr bool isDecisionByte(unsigned char b)
-{
-    return b == kDoubleQuote || b == kSingleQuote || b == kBackslash;
-}
-
-// The conversion as a pass of the walk: it writes every byte, a backslash
-// after each selected character, and drops a 0x5C already there, which it
-// takes as the added one.
-struct ConvertOutput {
-    unsigned char* out;
-
-    void character(unsigned char lead, unsigned char trail, bool selected, QuoteState)
-    {
-        *out++ = lead;
-        *out++ = trail;
-        if (selected)
-            *out++ = kBackslash;
-    }
-    bool followingBackslash() { return true; }
-    void single(unsigned char b) { *out++ = b; }
-};
-
-// The word-at-a-time scanner: portable, and what the 32-bit tool uses
-// where the processor or the system lacks SSE2.
-struct SwarScan {
-    using Word = uintptr_t;
-    static constexpr size_t kWidth = sizeof(Word);
-
-    static constexpr Word repeat(unsigned char b) { return Word(~Word(0)) / 0xFF * b; }
-
-    // 0x80 in every byte of v that equals c, 0 elsewhere; exact (no carry
-    // crosses from one byte to the next), so the lowest mark is the first hit.
-    static Word equalBytes(Word v, unsigned char c)
-    {
-        const Word low7 = repeat(0x7F);
-        const Word x = v ^ repeat(c);
-        return ~(((x & low7) + low7) | x | low7);
-    }
-
-    static size_t firstMarked(Word m)
-    {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        return static_cast<size_t>(sizeof(Word) == 8 ? __builtin_clzll(m) : __builtin_clz(static_cast<unsigned>(m))) / 8;
-#else
-        return static_cast<size_t>(sizeof(Word) == 8 ? __builtin_ctzll(m) : __builtin_ctz(static_cast<unsigned>(m))) / 8;
-#endif
-    }
-
-    // Copies the bytes before the first decision byte of in[0, n) to out and
-    // returns their count. With wide set it may also write up to kWidth - 1
-    // bytes more of in behind them (the caller has said they harm nothing).
-    static size_t copyPlain(const unsigned char* in, size_t n, unsigned char* out, bool wide)
-    {
-        size_t i = 0;
-        while (i + kWidth <= n) {
-            Word v;
-            __builtin_memcpy(&v, in + i, kWidth);
-            const Word m = equalBytes(v, kDoubleQuote) | equalBytes(v, kSingleQuote) |
-                           equalBytes(v, kBackslash);
-            if (m == 0 || wide)
-                __builtin_memcpy(out + i, &v, kWidth);
-            if (m != 0) {
-                const size_t k = firstMarked(m);
-                if (!wide)
-                    for (size_t t = 0; t < k; ++t)
-                        out[i + t] = in[i + t];
-                return i + k;
-            }
-            i += kWidth;
-        }
-        while (i < n && !isDecisionByte(in[i])) {
-            out[i] = in[i];
-            ++i;
-        }
-        return i;
-    }
-};
-
-// Scanners that can convert whole 64-byte blocks set kBlock and provide
-// convertBlocks(state, in, n, out, outsideQuotes, apart): it starts at a
-// character boundary with no added backslash pending, may stop anywhere
-// before n, and returns the bytes consumed, leaving out and state behind them.
-template <class Scan, class = void>
+// Kernels whose lanes can convert whole blocks set kBlock and bring what
+// QuoteBlocks.h asks of them: its convertBlocks starts at a character
+// boundary with no added backslash pending, may stop anywhere before n, and
+// returns the bytes consumed, leaving out and state behind them.
+template <class Lanes, class = void>
 struct HasBlock {
     static constexpr bool value = false;
 };
-template <class Scan>
-struct HasBlock<Scan, decltype(void(Scan::kBlock))> {
-    static constexpr bool value = Scan::kBlock;
+template <class Lanes>
+struct HasBlock<Lanes, decltype(void(Lanes::kBlock))> {
+    static constexpr bool value = Lanes::kBlock;
 };
 
-// One pass over in[0, n) with the scanner Scan; the contract is that of
-// convertChunk.
+// One pass over in[0, n) with the lanes of a kernel; the contract is that
+// of convertChunk.
 //
 // Between two decision bytes nothing changes, so the loop only has to know,
-// at each decision byte, whether it is the trail of a character. Every lead
-// byte is also a trail byte, and a byte that is no lead byte always ends a
-// character or stands alone, so the byte after it starts a character. Hence
-// a run that starts at a character boundary and ends in k lead bytes leaves
-// its last byte as the start of a character exactly when k is odd; that lead
-// byte pairs with a following 0x5C and stands alone before a quote.
-template <class Scan>
+// at each decision byte, whether it is the trail of a character: the run
+// before it ends in a lead byte waiting for its trail (leadsAtEnd), which
+// pairs with a following 0x5C and stands alone before a quote.
+template <class Lanes>
 size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
-                   unsigned char* out, bool outsideQuotes, bool final)
+                   unsigned char* out, bool everywhere, bool final)
 {
     unsigned char* const start = out;
     // Output may lie below the input in one buffer (never above it, by
@@ -130,33 +48,31 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
     const uintptr_t outAt = reinterpret_cast<uintptr_t>(out);
     const bool apart = outAt + convertChunkBound(n) <= inAt || inAt + n <= outAt;
 
-    ConvertOutput sink{out};
-    size_t i = takeHeldLead(state, in, n, outsideQuotes, final, sink);
+    ConvertOutput sink{};
+    sink.out = out;
+    size_t i = takeHeldLead<QuotePolicy>(state, in, n, everywhere, final, sink);
     out = sink.out;
     while (i < n) {
-        if constexpr (HasBlock<Scan>::value) {
+        if constexpr (HasBlock<Lanes>::value) {
             if (!state.afterInsertion) {
-                const size_t blocks = Scan::convertBlocks(state, in + i, n - i, out, outsideQuotes, apart);
+                const size_t blocks = convertBlocks<Lanes>(state, in + i, n - i, out, everywhere, apart);
                 i += blocks;
                 if (blocks > 0)
                     continue;
             }
         }
         const bool wide =
-            apart || inAt + i - reinterpret_cast<uintptr_t>(out) >= Scan::kWidth;
-        const size_t run = Scan::copyPlain(in + i, n - i, out, wide);
+            apart || inAt + i - reinterpret_cast<uintptr_t>(out) >= Lanes::kWidth;
+        const size_t run = QuotePolicy::bytesBeforeDecision<Lanes, true>(in + i, n - i, out, wide);
         const size_t j = i + run;
         out += run;
         bool leadWaits = false;
         if (run > 0) {
             // Read the run back from the output: in a shared buffer the
             // output of a long run may already cover its own input.
-            size_t leads = 0;
-            while (leads < run && isLeadByte(out[-1 - static_cast<ptrdiff_t>(leads)]))
-                ++leads;
-            leadWaits = (leads & 1) != 0;
+            leadWaits = (leadsAtEnd(out, run) & 1) != 0;
             if (run > 1 || !leadWaits) {
-                state.afterBackslash = false;
+                QuotePolicy::takePlain(state.rule, out - run, run);
                 state.afterInsertion = false;
             }
         }
@@ -166,27 +82,23 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
                 state.holdsLead = true;
                 state.heldLead = *out;
             } else if (leadWaits) {
-                state.afterBackslash = false;
-                state.afterInsertion = false;
+                passSingle<QuotePolicy>(state, out[-1]);
             }
             break;
         }
         const unsigned char b = in[j];
         if (leadWaits && b == kBackslash) {
-            // The lead byte is already out; its character is complete now.
-            *out++ = b;
-            state.afterInsertion = selectsCharacter(state, b, outsideQuotes);
-            if (state.afterInsertion)
-                *out++ = kBackslash;
-            state.afterBackslash = false;
+            // The lead byte is out already; its character is complete now
+            // and is written again whole.
+            sink.out = out - 1;
+            walkCharacter<QuotePolicy>(state, out[-1], b, everywhere, sink);
+            out = sink.out;
         } else {
-            if (leadWaits) {
-                // A quote ends every character: the lead byte stood alone.
-                state.afterBackslash = false;
-                state.afterInsertion = false;
-            }
+            // A quote ends every character: a waiting lead byte stood alone.
+            if (leadWaits)
+                passSingle<QuotePolicy>(state, out[-1]);
             sink.out = out;
-            walkSingle(state, b, sink);
+            walkSingle<QuotePolicy>(state, b, sink);
             out = sink.out;
         }
         i = j + 1;

@@ -10,11 +10,11 @@ DWORD convertedBound(DWORD n)
     return static_cast<DWORD>(convertChunkBound(n));
 }
 
-DWORD convertText(const char* text, DWORD n, bool outsideQuotes, char* into)
+DWORD convertText(const char* text, DWORD n, bool everywhere, char* into)
 {
     ConvertState state;
     const size_t written = convertChunk(state, reinterpret_cast<const unsigned char*>(text), n,
-                                        reinterpret_cast<unsigned char*>(into), outsideQuotes, true);
+                                        reinterpret_cast<unsigned char*>(into), everywhere, true);
     into[written] = 0;
     return static_cast<DWORD>(written);
 }

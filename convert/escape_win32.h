@@ -14,7 +14,7 @@ DWORD convertedBound(DWORD n);
 // convertedBound(n) + 1 bytes and does not overlap the text, ends the
 // result with a NUL and gives its length. Every byte value is text here,
 // NUL included: n alone says where the text ends.
-DWORD convertText(const char* text, DWORD n, bool outsideQuotes, char* into);
+DWORD convertText(const char* text, DWORD n, bool everywhere, char* into);
 
 // The message of a run that got no memory for its text, in a box owned by
 // owner.

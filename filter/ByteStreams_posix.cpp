@@ -152,8 +152,11 @@ private:
 
 std::unique_ptr<ByteSource> sourceFor(int fd, SystemError& error)
 {
+    // A small file costs less read than mapped: a mapping's end takes every
+    // processor that runs a thread of the filter, which -j makes many.
+    constexpr off_t kMappedFrom = 1 << 20;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kMappedFrom) {
         std::unique_ptr<MappedSource> mapped(new MappedSource(fd, static_cast<uint64_t>(info.st_size)));
         if (mapped->start())
             return std::unique_ptr<ByteSource>(mapped.release());

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "filter/Handles_win32.h"
+#include "base/Handles_win32.h"
 #include "filter/System.h"
+#include "filter/SystemPaths_win32.h"
 
 namespace {
 
@@ -50,17 +51,17 @@ bool HandleSink::write(const unsigned char* data, size_t size, SystemError& erro
     return true;
 }
 
-HANDLE openForReading(const std::string& name, DWORD share)
+HANDLE openForReading(const std::wstring& path, DWORD share)
 {
-    return CreateFileA(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+    return CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
 // Folders fail to open with "access denied": they are said to be folders.
-SystemError openError(const std::string& name)
+SystemError openError(const std::wstring& path)
 {
     const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ERROR_DIRECTORY;
@@ -71,9 +72,10 @@ std::unique_ptr<ByteSource> openInput(const std::string& name, SystemError& erro
 {
     if (name == "-")
         return std::unique_ptr<ByteSource>(new HandleSource(GetStdHandle(STD_INPUT_HANDLE)));
-    const HANDLE h = openForReading(name, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    const std::wstring path = systemPath(name);
+    const HANDLE h = openForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE) {
-        error = openError(name);
+        error = openError(path);
         return nullptr;
     }
     return std::unique_ptr<ByteSource>(new OwningSource(h));

@@ -32,10 +32,10 @@ private:
     HANDLE h_;
 };
 
-// Opens a file for reading. share says what others may do meanwhile; a
-// program that holds the file and denies that makes it fail with a sharing
-// violation.
-HANDLE openForReading(const std::string& name, DWORD share);
+// Opens a file for reading, by its path of the wide API (systemPath()).
+// share says what others may do meanwhile; a program that holds the file
+// and denies that makes it fail with a sharing violation.
+HANDLE openForReading(const std::wstring& path, DWORD share);
 
-// The error of an open of name that failed just now.
-SystemError openError(const std::string& name);
+// The error of an open of path that failed just now.
+SystemError openError(const std::wstring& path);

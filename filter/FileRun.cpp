@@ -1,10 +1,12 @@
 // The run of one file, and the exit status of a run.
 #include "filter/FileRun.h"
 
+#include <cstring>
 #include <memory>
 
 #include "filter/InPlace.h"
 #include "filter/Refusal.h"
+#include "filter/Review.h"
 #include "filter/System.h"
 
 namespace {
@@ -31,7 +33,7 @@ FileOutcome reportFindings(const std::string& name, ByteSource& in, const Option
     lines.startFile(name, options.report);
     const FindingReport report = [&lines](const Finding& f) { lines.add(f); };
     const StreamOutcome outcome =
-        classifyStream(in, options.outsideQuotes, options.unconverted, report);
+        classifyStream(in, quoteRule(options.everywhere), options.unconverted, options.characterColumns, report);
     FileOutcome result;
     result.failed = !passed(name, outcome, output);
     result.changes = !result.failed && outcome.changed();
@@ -47,43 +49,70 @@ FileOutcome failed()
 
 }  // namespace
 
-bool admitted(const std::string& name, HeadSource& source, const Options& options,
-              FileOutput& output)
+Admission admission(const std::string& name, Origin origin, HeadSource& source,
+                    const Options& options, FileOutput& output)
 {
     static_assert(kRefusalHead == kReadBufferSize, "the head is the first read");
     SystemError error = 0;
     if (!source.readHead(error)) {
         output.message(name, describeError(error));
-        return false;
+        return Admission::failed;
     }
-    // Standard input has no name to tell its language by.
+    // A walk passes over whatever holds a NUL byte; a named file is told
+    // the more precise reason first.
+    const bool binary = std::memchr(source.head(), 0, source.headSize()) != nullptr;
+    if (binary && origin == Origin::found) {
+        if (options.verbosity == Verbosity::verbose)
+            output.message(name, "binary (a NUL byte in its first 64 KiB), passed over");
+        return Admission::passedOver;
+    }
+    // Standard input has no name to tell its language by, unless it is given one.
     const Language language =
         languageOf(name == "-" ? std::string() : name, source.head(), source.headSize());
     const Refusal refusal = refusalOf(source.head(), source.headSize(), source.complete(), language);
-    if (refusal == Refusal::none || options.force)
-        return true;
-    output.message(name, std::string("refused, the text ") + describeRefusal(refusal) +
-                             " (--force converts it anyway)");
-    return false;
+    if (refusal != Refusal::none && !options.force) {
+        output.message(name, std::string("refused, the text ") + describeRefusal(refusal) +
+                                 " (--force converts it anyway)");
+        return Admission::failed;
+    }
+    // Standard input converts whatever it holds.
+    if (!binary || options.force || origin == Origin::standardInput)
+        return Admission::taken;
+    output.message(name, "refused, the file is binary: a NUL byte in its first 64 KiB "
+                         "(--force converts it anyway)");
+    return Admission::failed;
 }
 
-FileOutcome runFile(const std::string& name, const Options& options, FileOutput& output)
+FileOutcome outcomeOf(Admission admission)
+{
+    FileOutcome outcome;
+    outcome.failed = admission == Admission::failed;
+    outcome.passedOver = admission == Admission::passedOver;
+    return outcome;
+}
+
+FileOutcome runFile(const std::string& file, Origin origin, const Options& options,
+                    FileOutput& output)
 {
     if (options.inPlace)
-        return rewriteInPlace(name, options, output) ? FileOutcome() : failed();
+        return rewriteInPlace(file, origin, options, output);
+    const std::string name = reportedAs(file, options);
     SystemError error = 0;
-    const std::unique_ptr<ByteSource> opened = openInput(name, error);
+    const std::unique_ptr<ByteSource> opened = openInput(file, error);
     if (!opened) {
         output.message(name, describeError(error));
         return failed();
     }
     HeadSource in(*opened);
-    if (!admitted(name, in, options, output))
-        return failed();
+    const Admission taken = admission(name, origin, in, options, output);
+    if (taken != Admission::taken)
+        return outcomeOf(taken);
+    if (reviewed(options))
+        return reviewChanges(name, in, options, output);
     if (options.report != Report::none)
         return reportFindings(name, in, options, output);
     const StreamOutcome outcome =
-        transformStream(in, &output.text(), transformOf(options), options.outsideQuotes);
+        transformStream(in, &output.text(), transformOf(options), quoteRule(options.everywhere));
     return passed(name, outcome, output) ? FileOutcome() : failed();
 }
 

@@ -26,7 +26,8 @@ public:
 // What one file, or a whole run, came to.
 struct FileOutcome {
     bool failed = false;   // an error, or a refused text
-    bool changes = false;  // with a report: the conversion would change it
+    bool changes = false;  // with a report: the conversion would change it; with -i: rewritten
+    bool passedOver = false;  // one file: a binary file a walk found, left out
 
     FileOutcome& operator+=(const FileOutcome& file)
     {
@@ -36,12 +37,27 @@ struct FileOutcome {
     }
 };
 
-FileOutcome runFile(const std::string& name, const Options& options, FileOutput& output);
+// How a file came to the run.
+enum class Origin {
+    named,          // a FILE argument, or a match of its wildcards
+    found,          // found by the walk of a named folder
+    standardInput,  // "-"
+};
+
+FileOutcome runFile(const std::string& name, Origin origin, const Options& options,
+                    FileOutput& output);
 
 // 2 after any failure, 1 when a report found a change, else 0.
 int exitStatus(const FileOutcome& run, const Options& options);
 
 // Reads the head of the input and lets it through unless the conversion
-// would damage the text and --force was not given; says why otherwise.
-bool admitted(const std::string& name, HeadSource& source, const Options& options,
-              FileOutput& output);
+// would damage the text and --force was not given; says why otherwise. A
+// binary head (a NUL byte in it) is refused as well when the file was
+// named, and passed over, with a note under -v, when a walk found it;
+// standard input converts whatever it holds.
+enum class Admission { taken, failed, passedOver };
+Admission admission(const std::string& name, Origin origin, HeadSource& source,
+                    const Options& options, FileOutput& output);
+
+// What a file that is not taken comes to.
+FileOutcome outcomeOf(Admission admission);

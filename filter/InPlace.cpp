@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "filter/System.h"
 
@@ -50,7 +51,7 @@ private:
 bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
 {
     if (options.undo) {
-        outcome = transformStream(source, nullptr, Transform::undo, options.outsideQuotes);
+        outcome = transformStream(source, nullptr, Transform::undo, quoteRule(options.everywhere));
         return outcome.changed();
     }
     // The conversion only adds bytes. The last write, at the end of the
@@ -58,26 +59,38 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
     // character.
     CountedSource counted(source);
     FirstAddition watch(counted);
-    outcome = transformStream(counted, &watch, transformOf(options), options.outsideQuotes);
+    outcome = transformStream(counted, &watch, transformOf(options), quoteRule(options.everywhere));
     if (watch.found)
         outcome.failure = StreamOutcome::none;
     return watch.found;
 }
 
+// A rewrite gives a file new contents under one name; its hard links
+// still lead to the old ones.
+std::string otherNamesKeep(unsigned long count)
+{
+    if (count == 1)
+        return "its other hard link keeps the old text";
+    return "its " + std::to_string(count) + " other hard links keep the old text";
+}
+
 }  // namespace
 
 // On any error, and for a text it refuses, the original stays as it was.
-bool rewriteInPlace(const std::string& name, const Options& options, FileOutput& output)
+FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options& options,
+                           FileOutput& output)
 {
+    FileOutcome result;
+    result.failed = true;
     std::string problem;
     const std::unique_ptr<InPlaceFile> file = openInPlace(name, options.mayDropAttributes, problem);
     if (!file) {
         output.message(name, problem);
-        return false;
+        return result;
     }
-    auto fail = [&name, &output](const std::string& what) {
+    auto fail = [&name, &output, &result](const std::string& what) {
         output.message(name, what + "; the file is unchanged");
-        return false;
+        return result;
     };
     SystemError error = 0;
     std::unique_ptr<ByteSource> contents = file->contents(error);
@@ -85,14 +98,15 @@ bool rewriteInPlace(const std::string& name, const Options& options, FileOutput&
         return fail("cannot read: " + describeError(error));
     {
         HeadSource head(*contents);
-        if (!admitted(name, head, options, output))
-            return false;
+        const Admission taken = admission(name, origin, head, options, output);
+        if (taken != Admission::taken)
+            return outcomeOf(taken);
         StreamOutcome firstPass;
         const bool changes = wouldChange(head, options, firstPass);
         if (firstPass.failure == StreamOutcome::reading)
             return fail("cannot read: " + describeError(firstPass.error));
         if (!changes)
-            return true;
+            return FileOutcome();
     }
     contents = file->contents(error);
     if (!contents)
@@ -101,14 +115,26 @@ bool rewriteInPlace(const std::string& name, const Options& options, FileOutput&
     if (!out)
         return fail(problem);
     const StreamOutcome outcome =
-        transformStream(*contents, out, transformOf(options), options.outsideQuotes);
+        transformStream(*contents, out, transformOf(options), quoteRule(options.everywhere));
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)
         return fail("cannot write " + file->temporaryName() + ": " + describeError(outcome.error));
-    if (!file->commit(problem))
-        return fail(problem);
+    if (options.keepDate)
+        file->keepDate();
+    switch (file->commit(problem)) {
+    case Commit::failed: return fail(problem);
+    case Commit::changedMeanwhile:
+        output.message(name, "changed by another program while it was being converted; left as that "
+                             "program made it (run -i again to convert it)");
+        return result;
+    case Commit::replaced: break;
+    }
     if (!file->dropped().empty())
         output.message(name, "rewritten without " + file->dropped());
-    return true;
+    if (file->otherNames() > 0)
+        output.message(name, "rewritten under this name alone; " + otherNamesKeep(file->otherNames()));
+    result.failed = false;
+    result.changes = true;
+    return result;
 }

@@ -8,5 +8,7 @@
 #include "filter/FileRun.h"
 #include "filter/Options.h"
 
-// False after an error or a refusal, which leave the file as it was.
-bool rewriteInPlace(const std::string& name, const Options& options, FileOutput& output);
+// Failed after an error or a refusal, which leave the file as it was; with
+// changes when the file was rewritten.
+FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options& options,
+                           FileOutput& output);

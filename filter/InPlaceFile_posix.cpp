@@ -83,12 +83,38 @@ public:
 
     std::string dropped() const override { return dropped_.list(); }
 
-    bool commit(std::string& problem) override
+    void keepDate() override { keepDate_ = true; }
+
+    unsigned long otherNames() const override { return static_cast<unsigned long>(info_.st_nlink - 1); }
+
+    Commit commit(std::string& problem) override
     {
-        return finishCopy(problem) && replaceOriginal(problem);
+        if (!finishCopy(problem))
+            return Commit::failed;
+        if (changedSinceOpened())
+            return Commit::changedMeanwhile;
+        return replaceOriginal(problem) ? Commit::replaced : Commit::failed;
     }
 
 private:
+    // A write to the file, a change of its attributes and another file put
+    // in its place each show in what stat() tells, and would be lost by the
+    // rename. (A write between this look and the rename cannot be seen.)
+    bool changedSinceOpened() const
+    {
+        struct stat now, named;
+        if (fstat(file_.get(), &now) != 0 || lstat(target_.c_str(), &named) != 0)
+            return true;
+        return now.st_size != info_.st_size || !sameTime(now.st_mtim, info_.st_mtim) ||
+               !sameTime(now.st_ctim, info_.st_ctim) || named.st_dev != info_.st_dev ||
+               named.st_ino != info_.st_ino;
+    }
+
+    static bool sameTime(const struct timespec& a, const struct timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
     // The copy complete with its metadata, durable, and named.
     bool finishCopy(std::string& problem)
     {
@@ -99,6 +125,12 @@ private:
         }
         if (!takeOverMetadata(file_.get(), info_, temporary_.get(), temporaryName(), dropped_, problem))
             return false;
+        // After the last write, which sets the time anew.
+        const struct timespec times[2] = {info_.st_atim, info_.st_mtim};
+        if (keepDate_ && futimens(temporary_.get(), times) != 0) {
+            problem = "cannot keep the modification time: " + describeError(errno);
+            return false;
+        }
         if (fsync(temporary_.get()) != 0) {
             problem = "cannot flush " + temporaryName() + ": " + describeError(errno);
             return false;
@@ -163,6 +195,7 @@ private:
     Descriptor temporary_;
     std::string named_;  // the temporary file's name once it has one
     bool placed_ = false;
+    bool keepDate_ = false;
     DroppedAttributes dropped_;
     std::unique_ptr<NewFileSink> sink_;
 };
@@ -201,6 +234,13 @@ std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool mayDropAt
     // It may have been swapped for something else in between.
     if (!S_ISREG(opened.st_mode) || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
         problem = notRegular;
+        return nullptr;
+    }
+    // A file whose owner may not write it is marked not to be changed. The
+    // rename needs no permission on the file itself, so without this look
+    // it would be replaced all the same, and by root whatever its mode.
+    if (!(opened.st_mode & S_IWUSR)) {
+        problem = "the file is read-only; make it writable (chmod u+w) to rewrite it in place";
         return nullptr;
     }
     fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);

@@ -1,33 +1,67 @@
 // The in-place rewrite on Windows: a temporary file beside the original,
-// with its attributes, moved over it.
+// with its attributes, moved over it. Paths go through the wide API with
+// the \\?\ prefix, so that they may be longer than MAX_PATH.
 #include "filter/System.h"
 
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
+#include "base/Handles_win32.h"
 #include "filter/ByteStreams_win32.h"
 #include "filter/FileNames.h"
-#include "filter/Handles_win32.h"
 #include "filter/RemovalOnInterrupt_win32.h"
+#include "filter/SystemPaths_win32.h"
 
 namespace {
 
-std::string folderOf(const std::string& path)
+const char kNotRegular[] = "not a regular file; only regular files can be rewritten in place";
+
+// A full path's folder, its last separator included.
+std::wstring folderOf(const std::wstring& path)
 {
-    return path.substr(0, folderPartLength(path));
+    return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 // Attributes the temporary file takes over from the original.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// What tells whether a file has changed since it was opened.
+bool sameState(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+           a.nFileSizeLow == b.nFileSizeLow &&
+           CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// The path of the file an open handle reads, through every symbolic link:
+// where its replacement has to go. Empty where the system cannot tell;
+// those before Vista, which lack the call, have no links to files either.
+std::wstring finalPathOf(HANDLE file)
+{
+    using FinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    const auto finalPath = reinterpret_cast<FinalPath>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
+    if (!finalPath)
+        return std::wstring();
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD size = finalPath(file, nullptr, 0, flags);
+    if (size == 0)
+        return std::wstring();
+    std::wstring path(size, L'\0');
+    const DWORD n = finalPath(file, &path[0], size, flags);
+    path.resize(n < size ? n : 0);
+    return path;
+}
+
 // The temporary file is written beside the original with its attributes,
 // flushed to disk, and moved over it.
 class MovedFile : public InPlaceFile {
 public:
-    MovedFile(std::string target, HANDLE file, DWORD attributes)
-        : target_(std::move(target)), file_(file), attributes_(attributes)
+    MovedFile(std::wstring target, HANDLE file, const BY_HANDLE_FILE_INFORMATION& info)
+        : target_(std::move(target)), file_(file), info_(info)
     {
     }
     ~MovedFile() override
@@ -35,8 +69,8 @@ public:
         temporary_.reset();
         if (created_ && !placed_) {
             const RemovalLock lock;
-            DeleteFileA(temporaryName_.c_str());
-            setRemoveOnInterrupt(std::string());
+            DeleteFileW(temporaryPath_.c_str());
+            setRemoveOnInterrupt(std::wstring());
         }
     }
 
@@ -51,24 +85,23 @@ public:
 
     ByteSink* begin(std::string& problem) override
     {
-        const std::string folder = folderOf(target_);
+        const std::wstring folder = folderOf(target_);
         for (unsigned attempt = 0;; ++attempt) {
-            char name[64];
-            std::snprintf(name, sizeof name, ".quenwick-%lu-%u.tmp", GetCurrentProcessId(), attempt);
-            temporaryName_ = folder + name;
+            temporaryPath_ = folder + L".quenwick-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(attempt) + L".tmp";
             const RemovalLock lock;
-            temporary_.reset(CreateFileA(temporaryName_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+            temporary_.reset(CreateFileW(temporaryPath_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                          nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL | (attributes_ & kKeptAttributes),
+                                         FILE_ATTRIBUTE_NORMAL | (info_.dwFileAttributes & kKeptAttributes),
                                          nullptr));
             if (temporary_.valid()) {
-                setRemoveOnInterrupt(temporaryName_);
+                setRemoveOnInterrupt(temporaryPath_);
                 break;
             }
             const DWORD error = GetLastError();
             if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
-                problem = "cannot create a temporary file in " + (folder.empty() ? "." : folder) +
-                          ": " + describeError(static_cast<SystemError>(error));
+                problem = "cannot create a temporary file in " + shownPath(folder) + ": " +
+                          describeError(static_cast<SystemError>(error));
                 return nullptr;
             }
         }
@@ -77,54 +110,82 @@ public:
         return sink_.get();
     }
 
-    std::string temporaryName() const override { return temporaryName_; }
+    std::string temporaryName() const override { return shownPath(temporaryPath_); }
 
     std::string dropped() const override { return std::string(); }
 
-    bool commit(std::string& problem) override
+    void keepDate() override { keepDate_ = true; }
+
+    unsigned long otherNames() const override { return info_.nNumberOfLinks - 1; }
+
+    Commit commit(std::string& problem) override
     {
-        return finishCopy(problem) && replaceOriginal(problem);
+        if (!finishCopy(problem))
+            return Commit::failed;
+        // The original cannot be replaced while it is open here. Until now
+        // nobody could write to it; from here on another program can.
+        file_.reset();
+        if (changedSinceOpened())
+            return Commit::changedMeanwhile;
+        return replaceOriginal(problem) ? Commit::replaced : Commit::failed;
     }
 
 private:
     // The copy on disk and closed.
     bool finishCopy(std::string& problem)
     {
+        FILETIME written;
+        if (keepDate_ && (!GetFileTime(file_.get(), nullptr, nullptr, &written) ||
+                          !SetFileTime(temporary_.get(), nullptr, nullptr, &written))) {
+            problem = "cannot keep the modification time: " + lastErrorText();
+            return false;
+        }
         if (!FlushFileBuffers(temporary_.get())) {
-            problem = "cannot flush " + temporaryName_ + ": " + lastErrorText();
+            problem = "cannot flush " + temporaryName() + ": " + lastErrorText();
             return false;
         }
         if (!temporary_.close()) {
-            problem = "cannot write " + temporaryName_ + ": " + lastErrorText();
+            problem = "cannot write " + temporaryName() + ": " + lastErrorText();
             return false;
         }
         return true;
     }
 
+    // Looked at through a handle that asks for no access, so that no other
+    // program's use of the file stands in its way. (A write between this
+    // look and the move cannot be seen.)
+    bool changedSinceOpened() const
+    {
+        const FileHandle now(CreateFileW(target_.c_str(), 0,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+        BY_HANDLE_FILE_INFORMATION state;
+        return !now.valid() || !GetFileInformationByHandle(now.get(), &state) || !sameState(state, info_);
+    }
+
     bool replaceOriginal(std::string& problem)
     {
-        // The original cannot be replaced while it is open here.
-        file_.reset();
         const RemovalLock lock;
-        if (!MoveFileExA(temporaryName_.c_str(), target_.c_str(),
+        if (!MoveFileExW(temporaryPath_.c_str(), target_.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             problem = "cannot replace the file: " + lastErrorText();
             return false;
         }
         placed_ = true;
-        setRemoveOnInterrupt(std::string());
+        setRemoveOnInterrupt(std::wstring());
         return true;
     }
 
     static std::string lastErrorText() { return describeError(static_cast<SystemError>(GetLastError())); }
 
-    const std::string target_;
+    const std::wstring target_;
     FileHandle file_;
-    const DWORD attributes_;
-    std::string temporaryName_;
+    const BY_HANDLE_FILE_INFORMATION info_;
+    std::wstring temporaryPath_;
     FileHandle temporary_;
     bool created_ = false;
     bool placed_ = false;
+    bool keepDate_ = false;
     std::unique_ptr<ByteSink> sink_;
 };
 
@@ -134,28 +195,40 @@ private:
 // read-only file is refused, so nothing is ever dropped here.
 std::unique_ptr<InPlaceFile> openInPlace(const std::string& name, bool, std::string& problem)
 {
-    const DWORD attributes = GetFileAttributesA(name.c_str());
+    const std::wstring path = systemPath(name);
+    // Opening a device would read from it, or fail with an error that
+    // says nothing of why.
+    if (isDevice(path)) {
+        problem = kNotRegular;
+        return nullptr;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         problem = describeError(static_cast<SystemError>(GetLastError()));
         return nullptr;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        problem = "not a regular file; only regular files can be rewritten in place";
+        problem = kNotRegular;
         return nullptr;
     }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        problem = "the file is read-only; clear its read-only attribute to rewrite it";
-        return nullptr;
-    }
-    // Nobody may write the file while its copy is made.
-    FileHandle file(openForReading(name, FILE_SHARE_READ));
+    // Nobody may write the file while its copy is made. Through a symbolic
+    // link this is the file it points to, and so are its attributes.
+    FileHandle file(openForReading(path, FILE_SHARE_READ));
     if (!file.valid()) {
-        problem = describeError(openError(name));
+        problem = describeError(openError(path));
         return nullptr;
     }
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        problem = "not a regular file; only regular files can be rewritten in place";
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+        problem = kNotRegular;
         return nullptr;
     }
-    return std::unique_ptr<InPlaceFile>(new MovedFile(name, file.release(), attributes));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        problem = "the file is read-only; clear its read-only attribute (attrib -r) to rewrite it in place";
+        return nullptr;
+    }
+    std::wstring target = finalPathOf(file.get());
+    if (target.empty())
+        target = path;
+    return std::unique_ptr<InPlaceFile>(new MovedFile(std::move(target), file.release(), info));
 }

@@ -137,3 +137,11 @@ Language languageOf(const std::string& name, const unsigned char* head, size_t n
         return Language::php;
     return Language::unknown;
 }
+
+std::vector<std::string> languageExtensions()
+{
+    std::vector<std::string> names;
+    for (const Named& extension : kExtensions)
+        names.push_back(extension.name);
+    return names;
+}

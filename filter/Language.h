@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class Language {
     unknown,
@@ -25,3 +26,6 @@ const char* languageName(Language language);
 // PHP when head starts with "<?php"; unknown when none of them tells. name
 // may be empty (standard input) and may hold a folder part.
 Language languageOf(const std::string& name, const unsigned char* head, size_t n);
+
+// The extensions languageOf knows, lower case, without the dot.
+std::vector<std::string> languageExtensions();

@@ -15,10 +15,19 @@ enum class Report {
     none,       // the converted text
     positions,  // --check: FILE:LINE:COLUMN of each change
     classes,    // --classify: every finding with its classes
+    diff,       // --diff: a unified diff of what would change
+    names,      // --list: the name of each file that would change
+};
+
+// How much a run says beyond its errors.
+enum class Verbosity {
+    quiet,    // -q: no report lines
+    normal,
+    verbose,  // -v: what became of each file
 };
 
 struct Options {
-    bool outsideQuotes = false;
+    bool everywhere = false;
     bool inPlace = false;
     Report report = Report::none;
     const char* reportOption = "--check";  // the one given last, for messages
@@ -26,8 +35,20 @@ struct Options {
     bool mayDropAttributes = false;
     bool unconverted = false;
     bool force = false;
+    bool recursive = false;
+    // Patterns over the path inside a walked folder; see PathPattern.h.
+    std::vector<std::string> include, exclude;
+    unsigned jobs = 0;  // files converted at once; 0: one per processor
+    Verbosity verbosity = Verbosity::normal;
+    std::string stdinName;  // the name standard input goes by, if given
+    bool keepDate = false;
+    bool characterColumns = false;  // --check columns count characters
     std::vector<std::string> files;  // "-" when none is named
 };
+
+// The name a FILE argument is reported under: standard input's own name
+// when one is given.
+std::string reportedAs(const std::string& file, const Options& options);
 
 // The pass the options ask of each text.
 Transform transformOf(const Options& options);
@@ -45,13 +66,20 @@ struct Command {
 Command parseCommand(const std::vector<std::string>& arguments);
 
 // One option. A new option is one row here, a member of Options for what it
-// sets, and the code that follows that member.
+// sets, and the code that follows that member. An option that takes a value
+// names it in argument and sets it through take instead of apply; the value
+// follows a long name as "--name=VALUE" or as the next argument, a letter in
+// the same argument ("-j4") or as the next one.
 struct OptionSpec {
     char letter;       // its short form, or 0 for none
     const char* name;  // its long form, without the leading "--"
     // Its description in --help, lines separated by '\n'.
     const char* help;
     void (*apply)(Command& command);
+    const char* argument = nullptr;  // the value's name in --help, or none
+    // Sets what the value asks; false, with the command's problem set,
+    // for a value the option does not take.
+    bool (*take)(Command& command, const std::string& value) = nullptr;
 };
 
 // The options in the order --help lists them.

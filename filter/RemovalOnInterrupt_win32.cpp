@@ -11,7 +11,7 @@ namespace {
 // changes under a lock, and the handler keeps the lock until the process
 // ends, so the file cannot be moved into place after it was removed.
 CRITICAL_SECTION g_removalLock;
-char g_removeOnInterrupt[4 * MAX_PATH];
+wchar_t g_removeOnInterrupt[32768];  // the longest path of the wide API
 bool g_hasRemoveOnInterrupt = false;
 
 BOOL WINAPI removeAndEnd(DWORD)
@@ -20,7 +20,7 @@ BOOL WINAPI removeAndEnd(DWORD)
     // The file is open for writing (shared for deletion): it goes when the
     // process has ended and closed it.
     if (g_hasRemoveOnInterrupt)
-        DeleteFileA(g_removeOnInterrupt);
+        DeleteFileW(g_removeOnInterrupt);
     return FALSE;  // on to the default handler, which ends the process
 }
 
@@ -42,9 +42,10 @@ RemovalLock::~RemovalLock()
     LeaveCriticalSection(&g_removalLock);
 }
 
-void setRemoveOnInterrupt(const std::string& name)
+void setRemoveOnInterrupt(const std::wstring& path)
 {
-    g_hasRemoveOnInterrupt = !name.empty() && name.size() < sizeof g_removeOnInterrupt;
+    const size_t capacity = sizeof g_removeOnInterrupt / sizeof g_removeOnInterrupt[0];
+    g_hasRemoveOnInterrupt = !path.empty() && path.size() < capacity;
     if (g_hasRemoveOnInterrupt)
-        std::memcpy(g_removeOnInterrupt, name.c_str(), name.size() + 1);
+        std::memcpy(g_removeOnInterrupt, path.c_str(), (path.size() + 1) * sizeof path[0]);
 }

@@ -18,6 +18,6 @@ public:
     RemovalLock& operator=(const RemovalLock&) = delete;
 };
 
-// The file an interruption removes, or none for an empty name. Call with
-// the lock held.
-void setRemoveOnInterrupt(const std::string& name);
+// The file an interruption removes, by its path of the wide API, or none
+// for an empty path. Call with the lock held.
+void setRemoveOnInterrupt(const std::wstring& path);

@@ -87,13 +87,21 @@ void ReportLines::add(const Finding& f)
     buffer_ += prefix_;
     appendNumber(buffer_, f.column);
     if (classes) {
-        buffer_ += f.quoted ? ": in quotes" : ": outside quotes";
+        buffer_ += ": ";
+        buffer_ += f.context;
         if (f.lineEnd)
             buffer_ += ", line end";
         if (f.backslashFollows)
             buffer_ += ", backslash follows";
     }
     buffer_ += '\n';
+    if (buffer_.size() >= kReadBufferSize)
+        flush();
+}
+
+void ReportLines::addText(const std::string& text)
+{
+    buffer_ += text;
     if (buffer_.size() >= kReadBufferSize)
         flush();
 }

@@ -19,8 +19,9 @@ std::string reportedName(const std::string& name);
 std::string messageLine(const std::string& name, const std::string& what);
 std::string messageLine(const std::string& what);
 
-// The report lines of --check and --classify, gathered into large writes:
-// a text with millions of findings must not cost a system call each.
+// The report lines of --check and --classify, and the text of --diff and
+// --list, gathered into large writes: a text with millions of findings must
+// not cost a system call each.
 class ReportLines {
 public:
     explicit ReportLines(ByteSink& out) : out_(out) {}
@@ -31,6 +32,9 @@ public:
     // positions lists the findings that change the text, classes lists
     // every finding.
     void add(const Finding& f);
+
+    // Report text of another form, as it is.
+    void addText(const std::string& text);
 
     // Writes what is gathered. False once a write has failed; nothing more
     // is written then.

@@ -1,12 +1,10 @@
-// Streams a file through the conversion core (or its undo), and lists the
-// places the rules convert by the core's own walk over the text.
+// Streams a file through a rule's passes, and lists the places the rule
+// converts by its own walk over the text.
 #include "filter/StreamConversion.h"
 
 #include <cstring>
 
 #include "convert/BackslashEscape.h"
-#include "convert/BackslashUndo.h"
-#include "convert/CharacterWalk.h"
 
 namespace {
 
@@ -31,96 +29,17 @@ bool forEachPiece(ByteSource& source, StreamOutcome& outcome, Take take)
     }
 }
 
-using Step = size_t (*)(ConvertState&, const unsigned char*, size_t, unsigned char*, bool, bool);
-
-Step stepOf(Transform transform)
-{
-    switch (transform) {
-    case Transform::convertUnconverted: return convertUnconvertedChunk;
-    case Transform::undo: return undoChunk;
-    case Transform::convert: break;
-    }
-    return convertChunk;
-}
-
-// Watches the byte after each character the rules select, counting lines
-// and columns as it goes.
-class FindingWalk {
-public:
-    FindingWalk(bool unconverted, const FindingReport& report)
-        : unconverted_(unconverted), report_(report)
-    {
-    }
-
-    void character(unsigned char, unsigned char, bool selected, QuoteState quote)
-    {
-        settle(false, false);
-        if (selected) {
-            pending_ = true;
-            finding_ = Finding();
-            finding_.line = line_;
-            finding_.column = offset_ - lineStart_ + 1;
-            finding_.quoted = quote != QuoteState::outside;
-        }
-        offset_ += 2;
-    }
-
-    bool followingBackslash()
-    {
-        settle(false, true);
-        ++offset_;
-        return true;
-    }
-
-    void single(unsigned char b)
-    {
-        settle(b == '\n' || b == '\r', false);
-        ++offset_;
-        if (b == '\n') {
-            ++line_;
-            lineStart_ = offset_;
-        }
-    }
-
-    // At the end of the text an added backslash ends it: no line follows.
-    void finish() { settle(false, false); }
-
-    uint64_t changes() const { return changes_; }
-
-private:
-    void settle(bool lineEnd, bool backslashFollows)
-    {
-        if (!pending_)
-            return;
-        pending_ = false;
-        finding_.lineEnd = lineEnd;
-        finding_.backslashFollows = backslashFollows;
-        finding_.changes = unconverted_ || !backslashFollows;
-        if (finding_.changes)
-            ++changes_;
-        report_(finding_);
-    }
-
-    const bool unconverted_;
-    const FindingReport& report_;
-    bool pending_ = false;
-    Finding finding_;
-    uint64_t offset_ = 0, line_ = 1, lineStart_ = 0;
-    uint64_t changes_ = 0;
-};
-
 }  // namespace
 
 StreamOutcome transformStream(ByteSource& source, ByteSink* sink, Transform transform,
-                              bool outsideQuotes)
+                              const ConversionRule& rule)
 {
-    const Step step = stepOf(transform);
+    const std::unique_ptr<RuleText> text = rule.startText();
     StreamOutcome outcome;
     // The conversion's bound covers the undo's too.
     std::unique_ptr<unsigned char[]> out(new unsigned char[convertChunkBound(kReadBufferSize)]);
-    ConvertState state;
     forEachPiece(source, outcome, [&](const unsigned char* in, size_t n) {
-        const size_t written = step(state, in, n, out.get(), outsideQuotes, n == 0);
+        const size_t written = text->step(transform, in, n, out.get(), n == 0);
         outcome.bytesOut += written;
         if (sink && !sink->write(out.get(), written, outcome.error)) {
             outcome.failure = StreamOutcome::writing;
@@ -177,14 +96,14 @@ bool HeadSource::next(const unsigned char*& data, size_t& size, SystemError& err
     return source_.next(data, size, error);
 }
 
-StreamOutcome classifyStream(ByteSource& source, bool outsideQuotes, bool unconverted,
-                             const FindingReport& report)
+StreamOutcome classifyStream(ByteSource& source, const ConversionRule& rule, bool unconverted,
+                             bool characterColumns, const FindingReport& report)
 {
+    const std::unique_ptr<RuleText> text = rule.startText();
     StreamOutcome outcome;
-    FindingWalk walk(unconverted, report);
-    ConvertState state;
+    FindingWalk walk(unconverted, characterColumns, report);
     const bool read = forEachPiece(source, outcome, [&](const unsigned char* in, size_t n) {
-        walkChunk(state, in, n, outsideQuotes, n == 0, walk);
+        text->find(in, n, n == 0, walk);
         return true;
     });
     if (!read)

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
+
+#include "filter/ConversionRule.h"
 
 // Bytes read at a time; a character may be split across two reads.
 constexpr size_t kReadBufferSize = 64 * 1024;
@@ -42,17 +43,10 @@ struct StreamOutcome {
     bool changed() const { return bytesOut != bytesIn; }
 };
 
-// Which pass a stream goes through.
-enum class Transform {
-    convert,             // the tool's conversion
-    convertUnconverted,  // the conversion of a text never converted before
-    undo,                // the backslashes either conversion added taken out
-};
-
-// Reads in to its end, starting outside quotes, and writes the result of
-// the pass to out unless it is null.
+// Reads in to its end, from the start of a text under the rule, and writes
+// the result of the pass to out unless it is null.
 StreamOutcome transformStream(ByteSource& in, ByteSink* out, Transform transform,
-                              bool outsideQuotes);
+                              const ConversionRule& rule);
 
 // A source whose first bytes, up to kReadBufferSize of them, are read ahead
 // so they can be looked at before anything is written; they are then
@@ -80,26 +74,9 @@ private:
     bool handedOut_ = false;
 };
 
-// A character that the rules convert, and what stands around it.
-struct Finding {
-    uint64_t line = 0;    // 1-based, counting LF bytes
-    uint64_t column = 0;  // 1-based byte column of the lead byte
-    bool quoted = false;  // inside a quoted range (else treated by -O only)
-    // A CR or LF follows: the added backslash ends the line, where a line
-    // comment or a continuation line would swallow the next one.
-    bool lineEnd = false;
-    // A 0x5C already follows. The tool's conversion takes it as the added
-    // one and changes nothing; it may be an earlier conversion or an escape
-    // such as \n written right after the character.
-    bool backslashFollows = false;
-    // The pass adds a backslash here: always for a text never converted,
-    // else unless a backslash follows.
-    bool changes = false;
-};
-using FindingReport = std::function<void(const Finding&)>;
-
 // Reads in to its end and reports every finding in order. bytesOut is
 // bytesIn plus the findings that change the text, so changed() tells
-// whether the conversion would change it.
-StreamOutcome classifyStream(ByteSource& in, bool outsideQuotes, bool unconverted,
-                             const FindingReport& report);
+// whether the conversion would change it. With characterColumns a column
+// counts a double-byte character as one, like every other byte.
+StreamOutcome classifyStream(ByteSource& in, const ConversionRule& rule, bool unconverted,
+                             bool characterColumns, const FindingReport& report);

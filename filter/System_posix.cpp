@@ -3,8 +3,14 @@
 // ByteStreams_posix.cpp, the in-place rewrite in InPlaceFile_posix.cpp.
 #include "filter/System.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "filter/RemovalOnSignal_posix.h"
 
@@ -23,10 +29,91 @@ bool commandArguments(int argc, char** argv, std::vector<std::string>& arguments
 }
 
 // The shell has expanded the wildcards already.
-bool filesNamed(const std::string& argument, std::vector<std::string>& names, std::string&)
+extern const bool kProgramExpandsWildcards = false;
+extern const bool kNamesFoldCase = false;
+
+namespace {
+
+// A directory stream with one owner.
+class FolderStream {
+public:
+    explicit FolderStream(DIR* d) : d_(d) {}
+    ~FolderStream()
+    {
+        if (d_)
+            closedir(d_);
+    }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+    DIR* get() const { return d_; }
+
+private:
+    DIR* d_;
+};
+
+FolderEntry::Kind kindOf(const struct stat& info)
 {
-    names.push_back(argument);
+    if (S_ISLNK(info.st_mode))
+        return FolderEntry::link;
+    if (S_ISDIR(info.st_mode))
+        return FolderEntry::folder;
+    return S_ISREG(info.st_mode) ? FolderEntry::file : FolderEntry::other;
+}
+
+}  // namespace
+
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string& problem)
+{
+    const FolderStream stream(opendir(folder.empty() ? "." : folder.c_str()));
+    if (!stream.get()) {
+        problem = describeError(errno);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* found = readdir(stream.get());
+        if (!found)
+            break;
+        const std::string name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry;
+        entry.name = name;
+        switch (found->d_type) {
+        case DT_REG: entry.kind = FolderEntry::file; break;
+        case DT_DIR: entry.kind = FolderEntry::folder; break;
+        case DT_LNK: entry.kind = FolderEntry::link; break;
+        case DT_UNKNOWN: {
+            // Some file systems do not say; a look at the entry itself does.
+            struct stat info;
+            if (fstatat(dirfd(stream.get()), found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                entry.problem = describeError(errno);
+            else
+                entry.kind = kindOf(info);
+            break;
+        }
+        default: entry.kind = FolderEntry::other; break;
+        }
+        entries.push_back(entry);
+    }
+    if (errno != 0) {
+        problem = describeError(errno);
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
+}
+
+bool isFolder(const std::string& name)
+{
+    struct stat info;
+    return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::string describeError(SystemError error)

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "base/Handles_win32.h"
 #include "filter/FileNames.h"
-#include "filter/Handles_win32.h"
 #include "filter/RemovalOnInterrupt_win32.h"
+#include "filter/SystemPaths_win32.h"
 
 namespace {
 
@@ -33,11 +35,13 @@ private:
     LPWSTR* p_;
 };
 
-// A wide argument in the ANSI code page; false when a character has no
-// equivalent there (it would come out as '?', a wildcard).
+// A wide name or argument in the ANSI code page; false when a character
+// has no equivalent there. It then comes out as '?', a wildcard, where a
+// best fit would have made another name of it (café as cafe).
 bool toCodePage(const wchar_t* wide, std::string& out)
 {
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, nullptr,
+                                      nullptr);
     if (n <= 0)
         return false;
     out.assign(static_cast<size_t>(n), '\0');
@@ -45,6 +49,31 @@ bool toCodePage(const wchar_t* wide, std::string& out)
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, &out[0], n, nullptr, &lossy);
     out.resize(static_cast<size_t>(n - 1));
     return !lossy;
+}
+
+// What is said of an argument or a name that the code page cannot hold.
+std::string outsideCodePage(const std::string& what)
+{
+    char page[16];
+    std::snprintf(page, sizeof page, "%u", GetACP());
+    return what + " has characters outside code page " + page;
+}
+
+bool endsInSeparator(const std::string& folder)
+{
+    return folderPartLength(folder) == folder.size();
+}
+
+FolderEntry::Kind kindOf(const WIN32_FIND_DATAW& found)
+{
+    // Symbolic links and junctions are links; other reparse points (cloud
+    // placeholders, deduplicated files) are what their attributes say.
+    const bool link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                       found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    if (link)
+        return FolderEntry::link;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderEntry::folder : FolderEntry::file;
 }
 
 }  // namespace
@@ -69,10 +98,7 @@ bool commandArguments(int, char**, std::vector<std::string>& arguments, std::str
     for (int k = 1; k < count; ++k) {
         std::string arg;
         if (!toCodePage(wide.get()[k], arg)) {
-            char text[80];
-            std::snprintf(text, sizeof text, "argument %d has characters outside code page %u", k,
-                          GetACP());
-            problem = text;
+            problem = outsideCodePage("argument " + std::to_string(k));
             return false;
         }
         arguments.push_back(arg);
@@ -80,55 +106,106 @@ bool commandArguments(int, char**, std::vector<std::string>& arguments, std::str
     return true;
 }
 
-bool filesNamed(const std::string& argument, std::vector<std::string>& names,
-                std::string& problem)
+extern const bool kProgramExpandsWildcards = true;
+extern const bool kNamesFoldCase = true;
+
+// Listed through the wide calls: the ANSI ones hand out best-fit names,
+// which may name another file or none.
+bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string& problem)
 {
-    const size_t split = folderPartLength(argument);
-    const std::string folder = argument.substr(0, split);
-    const std::string pattern = argument.substr(split);
-    if (!hasWildcards(pattern)) {
-        names.push_back(argument);
-        return true;
-    }
-    // Every entry of the folder, matched here: the system's own matching
-    // also tries the short 8.3 names, so "*.c" would find "x.cpp" there.
-    WIN32_FIND_DATAA found;
-    const FindHandle find(FindFirstFileA((folder + "*").c_str(), &found));
-    std::vector<std::string> matches;
-    if (find.get() != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                matchesWildcards(found.cFileName, pattern))
-                matches.push_back(found.cFileName);
-        } while (FindNextFileA(find.get(), &found));
-    }
-    if (matches.empty()) {
-        problem = "no file matches the pattern";
+    const std::string pattern = (endsInSeparator(folder) ? folder : folder + "\\") + "*";
+    WIN32_FIND_DATAW found;
+    const FindHandle find(FindFirstFileW(systemPath(pattern).c_str(), &found));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES)
+            return true;
+        problem = describeError(static_cast<SystemError>(error));
         return false;
     }
-    std::sort(matches.begin(), matches.end(), comesBefore);
-    for (const std::string& match : matches)
-        names.push_back(folder + match);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry entry;
+        entry.kind = kindOf(found);
+        if (!toCodePage(found.cFileName, entry.name))
+            entry.problem = outsideCodePage("the name");
+        entries.push_back(entry);
+    } while (FindNextFileW(find.get(), &found));
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return comesBefore(a.name, b.name); });
     return true;
 }
 
+bool isFolder(const std::string& name)
+{
+    const DWORD attributes = GetFileAttributesW(systemPath(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return endsInSeparator(folder) ? folder + name : folder + "\\" + name;
+}
+
+namespace {
+
+// The common errors in the words the POSIX build uses for their
+// counterparts, so that a message reads the same on both systems.
+struct ErrorWords {
+    DWORD error;
+    const char* words;
+};
+
+const ErrorWords kErrorWords[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_INVALID_NAME, "No such file or directory"},
+    {ERROR_INVALID_DRIVE, "No such file or directory"},
+    {ERROR_BAD_PATHNAME, "No such file or directory"},
+    {ERROR_BAD_NETPATH, "No such file or directory"},
+    {ERROR_BAD_NET_NAME, "No such file or directory"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_DIRECTORY, "Is a directory"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_NOT_SAME_DEVICE, "Invalid cross-device link"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_FILE_TOO_LARGE, "File too large"},
+    {ERROR_SHARING_VIOLATION, "the file is in use by another program"},
+    {ERROR_LOCK_VIOLATION, "the file is in use by another program"},
+    {ERROR_USER_MAPPED_FILE, "the file is in use by another program"},
+    {ERROR_WRITE_PROTECT, "the medium is write-protected"},
+    {ERROR_NOT_READY, "No medium found"},
+    {ERROR_CRC, "Input/output error"},
+    {ERROR_READ_FAULT, "Input/output error"},
+    {ERROR_WRITE_FAULT, "Input/output error"},
+    {ERROR_GEN_FAILURE, "Input/output error"},
+    {ERROR_IO_DEVICE, "Input/output error"},
+    // A pipe whose reader has gone: closed (ERROR_NO_DATA), ended, or
+    // disconnected by its server or under Wine by the Unix pipe's reader.
+    {ERROR_NO_DATA, "Broken pipe"},
+    {ERROR_BROKEN_PIPE, "Broken pipe"},
+    {ERROR_PIPE_NOT_CONNECTED, "Broken pipe"},
+    {ERROR_INVALID_HANDLE, "Bad file descriptor"},
+    {ERROR_INVALID_PARAMETER, "Invalid argument"},
+    {ERROR_INVALID_FUNCTION, "Operation not supported"},
+    {ERROR_NOT_SUPPORTED, "Operation not supported"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
+    {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
+};
+
+}  // namespace
+
 std::string describeError(SystemError error)
 {
-    // The common ones in the words the POSIX build uses.
-    switch (static_cast<DWORD>(error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return "No such file or directory";
-    case ERROR_ACCESS_DENIED: return "Permission denied";
-    case ERROR_DIRECTORY: return "Is a directory";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "the file is in use by another program";
-    case ERROR_WRITE_PROTECT: return "the medium is write-protected";
-    case ERROR_NO_DATA:
-    case ERROR_BROKEN_PIPE: return "Broken pipe";
-    }
+    for (const ErrorWords& known : kErrorWords)
+        if (known.error == static_cast<DWORD>(error))
+            return known.words;
     char text[256];
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(error), 0, text, sizeof text, nullptr);

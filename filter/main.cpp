@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "filter/Options.h"
 #include "filter/Program.h"
 #include "filter/Report.h"
+#include "filter/RunInOrder.h"
 #include "filter/System.h"
+#include "filter/Walk.h"
 
 namespace {
 
@@ -50,6 +53,83 @@ private:
     ReportLines report_;
 };
 
+class StringSink : public ByteSink {
+public:
+    bool write(const unsigned char* data, size_t size, SystemError&) override
+    {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    std::string bytes;
+};
+
+// What one file of a run at once has to say, kept until it is its turn.
+// Only report forms run at once, so the converted text never waits here.
+class HeldOutput : public FileOutput {
+public:
+    HeldOutput() : report_(reportBytes_) {}
+    ByteSink& text() override { return reportBytes_; }
+    ReportLines& report() override { return report_; }
+    void message(const std::string& name, const std::string& what) override
+    {
+        messages_ += messageLine(name, what);
+    }
+
+    // Hands what was kept to the direct output, which prints it.
+    void release(DirectOutput& to)
+    {
+        report_.flush();
+        to.report().addText(reportBytes_.bytes);
+        printMessage(messages_);
+    }
+
+private:
+    StringSink reportBytes_;
+    ReportLines report_;
+    std::string messages_;
+};
+
+FileOutcome failure()
+{
+    FileOutcome outcome;
+    outcome.failed = true;
+    return outcome;
+}
+
+FileOutcome runStep(const RunStep& step, const Options& options, FileOutput& output)
+{
+    const bool verbose = options.verbosity == Verbosity::verbose;
+    switch (step.kind) {
+    case RunStep::problem: output.message(step.name, step.what); return failure();
+    case RunStep::note:
+        if (verbose)
+            output.message(step.name, step.what);
+        return FileOutcome();
+    case RunStep::file: break;
+    }
+    const Origin origin = step.name == "-" ? Origin::standardInput
+                          : step.found     ? Origin::found
+                                           : Origin::named;
+    const FileOutcome outcome = runFile(step.name, origin, options, output);
+    if (verbose && options.inPlace && !outcome.failed && !outcome.passedOver)
+        output.message(step.name, outcome.changes ? "rewritten" : "unchanged, left alone");
+    return outcome;
+}
+
+// Files run at once where each one's output can wait for its turn: the
+// report forms, not the converted text, and never standard input, which
+// only one file can read. -i rewrites one file at a time: what removes a
+// temporary file on a signal or an interrupt keeps a single name.
+bool runsAtOnce(const std::vector<RunStep>& steps, const Options& options)
+{
+    if (steps.size() < 2 || options.report == Report::none)
+        return false;
+    for (const RunStep& step : steps)
+        if (step.kind == RunStep::file && step.name == "-")
+            return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,17 +153,27 @@ int main(int argc, char** argv)
     }
 
     const Options& options = command.options;
+    const std::vector<RunStep> steps = runSteps(options);
     DirectOutput output;
     FileOutcome run;
-    for (const std::string& argument : options.files) {
-        std::vector<std::string> names;
-        std::string unmatched;
-        if (!filesNamed(argument, names, unmatched)) {
-            output.message(argument, unmatched);
-            run.failed = true;
-        }
-        for (const std::string& name : names)
-            run += runFile(name, options, output);
+    const unsigned threads = options.jobs ? options.jobs : processorCount();
+    if (threads > 1 && runsAtOnce(steps, options)) {
+        std::vector<std::unique_ptr<HeldOutput>> held(steps.size());
+        std::vector<FileOutcome> outcomes(steps.size());
+        runInOrder(
+            steps.size(), threads,
+            [&](size_t k) {
+                held[k].reset(new HeldOutput);
+                outcomes[k] = runStep(steps[k], options, *held[k]);
+            },
+            [&](size_t k) {
+                held[k]->release(output);
+                held[k].reset();
+                run += outcomes[k];
+            });
+    } else {
+        for (const RunStep& step : steps)
+            run += runStep(step, options, output);
     }
     if (!output.report().flush()) {
         printMessage(messageLine("cannot write standard output: " + describeError(output.report().error())));

@@ -34,20 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const size_t n = size;
-    for (bool outsideQuotes : {false, true}) {
-        const reference::Result expected = reference::convert(text, outsideQuotes);
+    for (bool everywhere : {false, true}) {
+        const reference::Result expected = reference::convert(text, everywhere);
         require(expected.text.size() <= n + n / 2);
 
-        for (ConvertKernel kernel : {ConvertKernel::swar, ConvertKernel::sse2, ConvertKernel::avx2}) {
-            if (!convertKernelAvailable(kernel))
+        for (const KernelRow& kernel : convertKernels()) {
+            if (!kernel.available())
                 continue;
             // Exactly the bound, so ASan sees any write past it.
             std::vector<unsigned char> out(convertChunkBound(n));
             ConvertState state;
-            const size_t written = convertChunkWith(kernel, state, data, n, out.data(), outsideQuotes, true);
+            const size_t written = kernel.convert(state, data, n, out.data(), everywhere, true);
             require(written == expected.text.size());
             require(std::memcmp(out.data(), expected.text.data(), written) == 0);
-            require(state.quote == fromReference(expected.quote));
+            require(state.rule.quote == fromReference(expected.quote));
             require(!state.holdsLead);
 
             // Output below the input in one buffer, by the documented gap.
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (n > 0)
                 std::memcpy(shared.data() + gap, data, n);
             ConvertState sharedState;
-            const size_t sharedWritten = convertChunkWith(kernel, sharedState, shared.data() + gap, n,
-                                                          shared.data(), outsideQuotes, true);
+            const size_t sharedWritten =
+                kernel.convert(sharedState, shared.data() + gap, n, shared.data(), everywhere, true);
             require(sharedWritten == expected.text.size());
             require(std::memcmp(shared.data(), expected.text.data(), sharedWritten) == 0);
         }
@@ -68,18 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memcpy(block.get(), data, n);
         block[n] = 0;
         ConvertState end;
-        const size_t length = convertInBlock(block.get(), n, outsideQuotes, &end);
+        const size_t length = convertInBlock(block.get(), n, everywhere, &end);
         require(length == expected.text.size());
         require(std::memcmp(block.get(), expected.text.data(), length) == 0);
         require(block[length] == 0);
-        require(end.quote == fromReference(expected.quote));
+        require(end.rule.quote == fromReference(expected.quote));
 
         // The way back.
         std::vector<unsigned char> undone(undoChunkBound(expected.text.size()));
         ConvertState undoState;
         const size_t undoneLength =
             undoChunk(undoState, reinterpret_cast<const unsigned char*>(expected.text.data()),
-                      expected.text.size(), undone.data(), outsideQuotes, true);
+                      expected.text.size(), undone.data(), everywhere, true);
         require(undoneLength <= expected.text.size());
         if (!reference::backslashAfterTrail5C(text)) {
             require(undoneLength == n);
@@ -88,18 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         // A text never converted: the reference in that mode, and the undo
         // gives back every text.
-        const reference::Result exact = reference::convert(text, outsideQuotes, true);
+        const reference::Result exact = reference::convert(text, everywhere, true);
         std::vector<unsigned char> fresh(convertChunkBound(n));
         ConvertState freshState;
         const size_t freshLength = convertUnconvertedChunk(freshState, data, n, fresh.data(),
-                                                           outsideQuotes, true);
+                                                           everywhere, true);
         require(freshLength == exact.text.size());
         require(std::memcmp(fresh.data(), exact.text.data(), freshLength) == 0);
-        require(freshState.quote == fromReference(exact.quote));
+        require(freshState.rule.quote == fromReference(exact.quote));
         std::vector<unsigned char> back(undoChunkBound(freshLength));
         ConvertState backState;
         const size_t backLength =
-            undoChunk(backState, fresh.data(), freshLength, back.data(), outsideQuotes, true);
+            undoChunk(backState, fresh.data(), freshLength, back.data(), everywhere, true);
         require(backLength == n);
         require(n == 0 || std::memcmp(back.data(), data, n) == 0);
     }

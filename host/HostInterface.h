@@ -9,7 +9,7 @@ namespace host {
 constexpr const char* mainWindowClass = "TTeraPadMainForm";
 constexpr const char* foregroundProxyClass = "oniwnd0";
 constexpr const char* editorPaneClass = "TEditor";
-constexpr const char* hiddenEditClass = "TEdit";
+constexpr const char* editedFileNameClass = "TEdit";
 constexpr const char* exeNameClass = "TTeraPadExeName";
 constexpr const char* iniPathClass = "TTeraPadIniFilePath";
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "host/TransferRules.h"
 
 // The host's version packed as major<<24 | minor<<16 | build<<8 | revision;
@@ -36,7 +38,7 @@ public:
     // leads to the version; the rest records what the host showed.
     HWND firstPane;
     HWND secondPane;
-    const char* hiddenEditText;
+    const char* editedFileName;
     const char* hostExePath;
     const char* hostIniPath;
     PaneView activeView;
@@ -59,21 +61,19 @@ public:
     void attach(HWND window);
     char* readChildText(const char* className);
 
-    // One-message pane operations; onOther 0 selects activePane, any other
-    // value otherPane.
-    void clearSelection(BYTE onOther);
-    void undo(BYTE onOther);
-    void insertText(const char* text, BYTE onOther);
-    LONG currentLine(BYTE onOther);
-    void selectLine(LONG line, BYTE onOther);
-    LONG selectionStart(BYTE onOther);
-    void setCaret(LONG position, BYTE onOther);
-    LONG selectionLength(BYTE onOther);
+    // One-message pane operations, to activePane or otherPane.
+    void clearSelection(host::PaneRole role);
+    void undo(host::PaneRole role);
+    void insertText(const char* text, host::PaneRole role);
+    LONG currentLine(host::PaneRole role);
+    LONG selectionStart(host::PaneRole role);
+    void setCaret(LONG position, host::PaneRole role);
+    LONG selectionLength(host::PaneRole role);
     LONG textLength();
     // EM_GETSEL's end: the caret after an EM_REPLACESEL.
-    LONG selectionEnd(BYTE onOther);
+    LONG selectionEnd(host::PaneRole role);
     // EM_GETLIMITTEXT.
-    LONG textLimit(BYTE onOther);
+    LONG textLimit(host::PaneRole role);
     // The length of activePane's text from its selection with everything
     // selected, which moves no text (a WM_GETTEXTLENGTH from another process
     // makes Wine copy the whole text); the selection is set again after it.
@@ -114,6 +114,38 @@ public:
     bool putText(const host::WriteText& text, DWORD scope, DWORD most, DWORD* length);
 
 private:
-    HWND pane(BYTE onOther) const { return onOther ? otherPane : activePane; }
-    PaneView viewOf(BYTE onOther);
+    HWND paneWindow(host::PaneRole role) const
+    {
+        return role == host::PaneRole::other ? otherPane : activePane;
+    }
+    PaneView viewOf(host::PaneRole role);
 };
+
+// The record as documented: its fields in this order, a view four 32-bit
+// values.
+namespace hostlink {
+constexpr size_t fieldOrder[] = {
+    offsetof(HostLink, heap),
+    offsetof(HostLink, mainWindow),
+    offsetof(HostLink, version),
+    offsetof(HostLink, activePane),
+    offsetof(HostLink, otherPane),
+    offsetof(HostLink, firstPane),
+    offsetof(HostLink, secondPane),
+    offsetof(HostLink, editedFileName),
+    offsetof(HostLink, hostExePath),
+    offsetof(HostLink, hostIniPath),
+    offsetof(HostLink, activeView),
+    offsetof(HostLink, otherView),
+    offsetof(HostLink, captureIncomplete),
+};
+constexpr bool inFieldOrder()
+{
+    for (size_t i = 1; i < sizeof fieldOrder / sizeof fieldOrder[0]; ++i)
+        if (fieldOrder[i - 1] >= fieldOrder[i])
+            return false;
+    return fieldOrder[0] == 0;
+}
+}  // namespace hostlink
+static_assert(hostlink::inFieldOrder(), "HostLink keeps the record's field order");
+static_assert(sizeof(PaneView) == 4 * sizeof(LONG), "a PaneView is four 32-bit values");

@@ -25,7 +25,7 @@ bool sameText(const char* a, const char* b)
 HostLink::HostLink()
     : heap(nullptr), mainWindow(nullptr), version(0), activePane(nullptr),
       otherPane(nullptr), firstPane(nullptr), secondPane(nullptr),
-      hiddenEditText(nullptr), hostExePath(nullptr), hostIniPath(nullptr),
+      editedFileName(nullptr), hostExePath(nullptr), hostIniPath(nullptr),
       activeView(), otherView(), captureIncomplete(0)
 {
     attach(findHostWindow());
@@ -55,13 +55,13 @@ char* HostLink::readChildText(const char* className)
     return readWholeText();
 }
 
-PaneView HostLink::viewOf(BYTE onOther)
+PaneView HostLink::viewOf(host::PaneRole role)
 {
     PaneView view;
-    view.topLine = static_cast<LONG>(SendMessageA(pane(onOther), EM_GETFIRSTVISIBLELINE, 0, 0));
-    view.caretLine = currentLine(onOther);
-    view.selStart = selectionStart(onOther);
-    view.selLength = selectionLength(onOther);
+    view.topLine = static_cast<LONG>(SendMessageA(paneWindow(role), EM_GETFIRSTVISIBLELINE, 0, 0));
+    view.caretLine = currentLine(role);
+    view.selStart = selectionStart(role);
+    view.selLength = selectionLength(role);
     return view;
 }
 
@@ -89,8 +89,8 @@ void HostLink::attach(HWND window)
     }
     mainWindow = window;
 
-    const char* hidden = readChildText(host::hiddenEditClass);
-    hiddenEditText = hidden ? hidden : "";
+    const char* fileName = readChildText(host::editedFileNameClass);
+    editedFileName = fileName ? fileName : "";
 
     activePane = otherPane = FindWindowExA(mainWindow, nullptr, host::exeNameClass, nullptr);
     if (activePane) {
@@ -125,7 +125,7 @@ void HostLink::attach(HWND window)
         activePane = otherPane = secondPane = firstPane;
     }
 
-    activeView = viewOf(0);
-    otherView = viewOf(1);
+    activeView = viewOf(host::PaneRole::active);
+    otherView = viewOf(host::PaneRole::other);
     captureIncomplete = 0;
 }

@@ -1,26 +1,24 @@
 // The shared-memory exchange with hosts that offer it: one named block and
 // one private message move a whole text or a selection in one piece. The
 // block and its views are closed by their owners on every way out.
-#include "host/Handles_win32.h"
+#include "base/Handles_win32.h"
 #include "host/HostInterface.h"
 #include "host/HostLink_win32.h"
 
 namespace {
 
-// Creates the exchange block of `size` bytes under the host's name: null
-// when that fails, or when someone else already holds the name (that block
-// may be smaller than ours and is not ours to fill).
-HANDLE createBlock(HWND mainWindow, DWORD size)
+// Opens the exchange block of `size` bytes under the host's name into
+// `block`: false when that fails, or when someone else already holds the
+// name (that block may be smaller than ours and is not ours to fill).
+bool openBlock(HWND mainWindow, DWORD size, MappingHandle& block)
 {
     char name[HostLink::blockNameSize];
     HostLink::formatBlockName(mainWindow, name);
     SetLastError(ERROR_SUCCESS);
-    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
-    if (block && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(block);
-        return nullptr;
-    }
-    return block;
+    block.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name));
+    if (block.valid() && GetLastError() == ERROR_ALREADY_EXISTS)
+        block.reset();
+    return block.valid();
 }
 
 }  // namespace
@@ -53,14 +51,14 @@ bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
     *length = 0;
     if (!offersExchange())
         return false;
-    const LONG measured = scope ? selectionLength(0) : lengthBySelectingAll();
+    const LONG measured = scope ? selectionLength(host::PaneRole::active) : lengthBySelectingAll();
     // A negative length from the pane sizes no block; anything else leaves
     // room for the slack without wrapping.
     if (measured < 0)
         return false;
     const DWORD n = static_cast<DWORD>(measured);
-    const MappingHandle block(createBlock(mainWindow, n + host::blockSlack));
-    if (!block.opened())
+    MappingHandle block;
+    if (!openBlock(mainWindow, n + host::blockSlack, block))
         return false;
     if (!SendMessageA(mainWindow, host::getTextMessage, scope, 0))
         return false;
@@ -87,8 +85,8 @@ bool HostLink::putText(const host::WriteText& text, DWORD scope, DWORD most, DWO
     *length = 0;
     if (!offersExchange() || text.none() || text.length > 0xFFFFFFFFu - host::blockSlack)
         return false;
-    const MappingHandle block(createBlock(mainWindow, text.length + host::blockSlack));
-    if (!block.opened())
+    MappingHandle block;
+    if (!openBlock(mainWindow, text.length + host::blockSlack, block))
         return false;
     DWORD n = 0;
     {

@@ -7,7 +7,7 @@
 
 #include <tlhelp32.h>
 
-#include "host/Handles_win32.h"
+#include "base/Handles_win32.h"
 #include "host/HostInterface.h"
 
 namespace {
@@ -81,7 +81,7 @@ bool initialiseProcessLookup()
 bool snapshotProcessPath(DWORD processId, char* buffer, DWORD size)
 {
     const SnapshotHandle snapshot(processLookup.createSnapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.opened())
+    if (!snapshot.valid())
         return false;
     bool found = false;
     PROCESSENTRY32 entry = {};
@@ -107,7 +107,7 @@ bool snapshotProcessPath(DWORD processId, char* buffer, DWORD size)
 bool moduleProcessPath(DWORD processId, char* buffer, DWORD size)
 {
     const ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
-    if (!process.opened())
+    if (!process.valid())
         return false;
     bool found = false;
     HMODULE module = nullptr;

@@ -4,7 +4,7 @@
 HostLink::HostLink(DetachedTag)
     : heap(nullptr), mainWindow(nullptr), version(0), activePane(nullptr),
       otherPane(nullptr), firstPane(nullptr), secondPane(nullptr),
-      hiddenEditText(nullptr), hostExePath(nullptr), hostIniPath(nullptr),
+      editedFileName(nullptr), hostExePath(nullptr), hostIniPath(nullptr),
       activeView(), otherView(), captureIncomplete(0)
 {
     heap = HeapCreate(0, 0, 0);
@@ -23,7 +23,7 @@ void HostLink::reset()
     mainWindow = nullptr;
     version = 0;
     activePane = otherPane = firstPane = secondPane = nullptr;
-    hiddenEditText = hostExePath = hostIniPath = nullptr;
+    editedFileName = hostExePath = hostIniPath = nullptr;
     activeView = PaneView();
     otherView = PaneView();
     captureIncomplete = 0;

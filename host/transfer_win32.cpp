@@ -17,11 +17,6 @@ HostLink& linkOf(void* context)
     return *static_cast<HostLink*>(context);
 }
 
-BYTE selectorOf(host::PaneRole pane)
-{
-    return pane == host::PaneRole::other ? 1 : 0;
-}
-
 bool offersExchange(void* context)
 {
     return linkOf(context).offersExchange();
@@ -46,22 +41,22 @@ bool put(void* context, const host::WriteText& text, std::uint32_t scope, std::u
 
 std::int32_t selectionStart(void* context)
 {
-    return linkOf(context).selectionStart(0);
+    return linkOf(context).selectionStart(host::PaneRole::active);
 }
 
 std::int32_t selectionLength(void* context)
 {
-    return linkOf(context).selectionLength(0);
+    return linkOf(context).selectionLength(host::PaneRole::active);
 }
 
 std::int32_t selectionEnd(void* context, host::PaneRole pane)
 {
-    return linkOf(context).selectionEnd(selectorOf(pane));
+    return linkOf(context).selectionEnd(pane);
 }
 
 std::int32_t limit(void* context, host::PaneRole pane)
 {
-    return linkOf(context).textLimit(selectorOf(pane));
+    return linkOf(context).textLimit(pane);
 }
 
 std::int32_t textLength(void* context)
@@ -84,17 +79,17 @@ void selectRange(void* context, host::PaneRole pane, std::int32_t from, std::int
 
 void clear(void* context)
 {
-    linkOf(context).clearSelection(1);
+    linkOf(context).clearSelection(host::PaneRole::other);
 }
 
 void undo(void* context)
 {
-    linkOf(context).undo(1);
+    linkOf(context).undo(host::PaneRole::other);
 }
 
 void insert(void* context, host::PaneRole pane, const char* text)
 {
-    linkOf(context).insertText(text, selectorOf(pane));
+    linkOf(context).insertText(text, pane);
 }
 
 char* allocate(void* context, std::uint32_t size)
@@ -121,61 +116,42 @@ host::PaneOps opsOf(HostLink& link)
 
 }  // namespace
 
-void HostLink::clearSelection(BYTE onOther)
+void HostLink::clearSelection(host::PaneRole role)
 {
-    send(pane(onOther), WM_CLEAR, 0, 0);
+    send(paneWindow(role), WM_CLEAR, 0, 0);
 }
 
-void HostLink::undo(BYTE onOther)
+void HostLink::undo(host::PaneRole role)
 {
-    send(pane(onOther), EM_UNDO, 0, 0);
+    send(paneWindow(role), EM_UNDO, 0, 0);
 }
 
-void HostLink::insertText(const char* text, BYTE onOther)
+void HostLink::insertText(const char* text, host::PaneRole role)
 {
-    send(pane(onOther), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+    send(paneWindow(role), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
 }
 
-LONG HostLink::currentLine(BYTE onOther)
+LONG HostLink::currentLine(host::PaneRole role)
 {
-    return static_cast<LONG>(send(pane(onOther), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    return static_cast<LONG>(send(paneWindow(role), EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
 }
 
-void HostLink::selectLine(LONG line, BYTE onOther)
-{
-    if (line == -1) {
-        send(pane(onOther), EM_SETSEL, 0, -1);
-        return;
-    }
-    const LONG start = static_cast<LONG>(send(pane(onOther), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
-    if (start == -1) {
-        const LONG end = textLength();
-        send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(end), end);
-        return;
-    }
-    const LONG next = static_cast<LONG>(static_cast<DWORD>(line) + 1);
-    LONG end = static_cast<LONG>(send(pane(onOther), EM_LINEINDEX, static_cast<WPARAM>(next), 0));
-    if (end == -1)
-        end = textLength();
-    send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(start), end);
-}
-
-LONG HostLink::selectionStart(BYTE onOther)
+LONG HostLink::selectionStart(host::PaneRole role)
 {
     DWORD start = 0;
-    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    send(paneWindow(role), EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
     return static_cast<LONG>(start);
 }
 
-void HostLink::setCaret(LONG at, BYTE onOther)
+void HostLink::setCaret(LONG at, host::PaneRole role)
 {
-    send(pane(onOther), EM_SETSEL, static_cast<WPARAM>(at), at);
+    send(paneWindow(role), EM_SETSEL, static_cast<WPARAM>(at), at);
 }
 
-LONG HostLink::selectionLength(BYTE onOther)
+LONG HostLink::selectionLength(host::PaneRole role)
 {
     DWORD start = 0, end = 0;
-    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    send(paneWindow(role), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return static_cast<LONG>(end - start);
 }
 
@@ -184,16 +160,16 @@ LONG HostLink::textLength()
     return static_cast<LONG>(send(activePane, WM_GETTEXTLENGTH, 0, 0));
 }
 
-LONG HostLink::selectionEnd(BYTE onOther)
+LONG HostLink::selectionEnd(host::PaneRole role)
 {
     DWORD start = 0, end = 0;
-    send(pane(onOther), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    send(paneWindow(role), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return static_cast<LONG>(end);
 }
 
-LONG HostLink::textLimit(BYTE onOther)
+LONG HostLink::textLimit(host::PaneRole role)
 {
-    return static_cast<LONG>(send(pane(onOther), EM_GETLIMITTEXT, 0, 0));
+    return static_cast<LONG>(send(paneWindow(role), EM_GETLIMITTEXT, 0, 0));
 }
 
 LONG HostLink::lengthBySelectingAll()
@@ -201,7 +177,7 @@ LONG HostLink::lengthBySelectingAll()
     DWORD start = 0, end = 0;
     send(activePane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     send(activePane, EM_SETSEL, 0, -1);
-    const LONG length = selectionEnd(0);
+    const LONG length = selectionEnd(host::PaneRole::active);
     send(activePane, EM_SETSEL, start, static_cast<LPARAM>(end));
     return length;
 }
@@ -209,7 +185,7 @@ LONG HostLink::lengthBySelectingAll()
 LONG HostLink::querySelectionMode()
 {
     if (version < host::selectionModeVersion)
-        return selectionLength(0) != 0 ? 0 : host::noSelection;
+        return selectionLength(host::PaneRole::active) != 0 ? 0 : host::noSelection;
     const LONG reply = static_cast<LONG>(send(mainWindow, host::selectionModeMessage, 0, 0));
     return reply >= -1 && reply <= 1 ? reply : host::unknownSelectionMode;
 }

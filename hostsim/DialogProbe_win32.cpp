@@ -95,10 +95,29 @@ std::vector<DWORD> pixels(const RECT& r, HICON icon, COLORREF background)
     return bits;
 }
 
+// Whether the rectangle (screen coordinates) shows the control or its own
+// window at its corners and centre, not a window lying over it.
+bool inFront(HWND control, const RECT& r)
+{
+    const HWND own = GetAncestor(control, GA_ROOT);
+    const POINT points[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
+                            {r.right - 1, r.bottom - 1}, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}};
+    for (POINT p : points) {
+        const HWND at = WindowFromPoint(p);
+        if (at != control && GetAncestor(at, GA_ROOT) != own)
+            return false;
+    }
+    return true;
+}
+
 // Which system icon an icon static shows. The icon handle belongs to the
 // other process and cannot be read here, so its picture on the screen is
-// compared with each system icon; the box may not have painted yet, so this
-// looks again for a short while.
+// compared with each system icon. The picture is there once the box has
+// painted and nothing lies over it: a box without an owner may appear
+// behind a window whose activation was still on its way, so a covered box
+// is raised (not activated) first. Looking ends with the picture found or
+// the box gone; the time limit is a net for a box that never shows a known
+// icon, not a guess at how fast the machine paints.
 std::string iconName(HWND iconControl)
 {
     struct Known {
@@ -111,22 +130,31 @@ std::string iconName(HWND iconControl)
         {IDI_EXCLAMATION, "warning"},
         {IDI_QUESTION, "question"},
     };
+    const DWORD netMs = 10000;
+    const DWORD started = GetTickCount();
     RECT r = {0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
-    for (int attempt = 0; attempt < 25; ++attempt) {
+    while (IsWindow(iconControl)) {
         POINT origin = {0, 0};
         ClientToScreen(iconControl, &origin);
         OffsetRect(&r, origin.x - r.left, origin.y - r.top);
-        std::vector<DWORD> shown = pixels(r, nullptr, 0);
-        if (shown.empty())
-            return std::string();
-        DWORD corner = shown[0];
-        COLORREF background = RGB((corner >> 16) & 0xFF, (corner >> 8) & 0xFF, corner & 0xFF);
-        for (const Known& k : known)
-            if (pixels(r, LoadIconA(nullptr, k.id), background) == shown)
-                return k.name;
+        if (!inFront(iconControl, r)) {
+            SetWindowPos(GetAncestor(iconControl, GA_ROOT), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        } else {
+            std::vector<DWORD> shown = pixels(r, nullptr, 0);
+            if (shown.empty())
+                return std::string();
+            DWORD corner = shown[0];
+            COLORREF background = RGB((corner >> 16) & 0xFF, (corner >> 8) & 0xFF, corner & 0xFF);
+            for (const Known& k : known)
+                if (pixels(r, LoadIconA(nullptr, k.id), background) == shown)
+                    return k.name;
+        }
+        if (GetTickCount() - started > netMs)
+            return "other";
         Sleep(20);
     }
-    return "other";
+    return std::string();
 }
 
 // A message box holds its text in the static 0xFFFF, and besides that only

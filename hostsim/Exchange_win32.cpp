@@ -10,52 +10,18 @@ namespace hostsim {
 
 namespace {
 
-// A view of the caller's block, open for the one message.
-class BlockView {
-public:
-    explicit BlockView(const std::string& name)
-        : mapping_(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str()))
-    {
-        if (mapping_)
-            view_ = static_cast<char*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
-        if (view_) {
-            MEMORY_BASIC_INFORMATION info{};
-            VirtualQuery(view_, &info, sizeof info);
-            size_ = info.RegionSize;
-        }
-    }
-    ~BlockView()
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
-    }
-    BlockView(const BlockView&) = delete;
-    BlockView& operator=(const BlockView&) = delete;
-
-    bool opened() const { return mapping_ != nullptr; }
-    char* data() const { return view_; }
-    // What the view covers: the block's size rounded up to whole pages.
-    size_t size() const { return size_; }
-
-private:
-    HANDLE mapping_;
-    char* view_ = nullptr;
-    size_t size_ = 0;
-};
-
 LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
 {
     if (sim.scenario.exchange == Exchange::Zero)
         return 0;
     const std::string name = hostprotocol::blockName(uint32_t(UINT_PTR(sim.mainWindow)));
-    BlockView block(name);
-    if (!block.opened()) {
+    const MappingHandle mapping(OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str()));
+    if (!mapping.valid()) {
         sim.log.note(name + " not found");
         return 0;
     }
-    if (!block.data()) {
+    const MappedView block(mapping, FILE_MAP_WRITE);
+    if (!block.bytes()) {
         sim.log.note(name + " not mapped");
         return 0;
     }
@@ -71,14 +37,14 @@ LRESULT exchange(Simulator& sim, bool put, WPARAM wParam, LPARAM lParam)
         if (sim.scenario.exchange == Exchange::ShortGet)
             length -= std::min(length, extra);
         size_t n = std::min(length, size);
-        doc.text().copy(from, n, block.data());
+        doc.text().copy(from, n, block.bytes());
         size_t padding = sim.scenario.exchange == Exchange::Overwrite ? std::min(extra, size - n) : 0;
-        std::fill_n(block.data() + n, padding, '#');
+        std::fill_n(block.bytes() + n, padding, '#');
         n += padding;
         if (n < size)
-            block.data()[n] = 0;
+            block.bytes()[n] = 0;
     } else {
-        std::string in(block.data(), std::min(size_t(DWORD(lParam)), size));
+        std::string in(block.bytes(), std::min(size_t(DWORD(lParam)), size));
         if (sim.scenario.exchange == Exchange::ShortPut)
             in.resize(in.size() - std::min(in.size(), extra));
         const size_t kept = wParam ? size_t(doc.length() - (sel.end() - sel.start())) : 0;

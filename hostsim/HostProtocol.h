@@ -22,7 +22,7 @@ constexpr const char* foregroundClass = "oniwnd0";
 
 // Information windows: hidden children whose window text is the
 // information. "TEdit" carries the file name being edited.
-constexpr const char* editInfoClass = "TEdit";
+constexpr const char* editedFileNameClass = "TEdit";
 constexpr const char* exeNameClass = "TTeraPadExeName";
 constexpr const char* iniFilePathClass = "TTeraPadIniFilePath";
 

@@ -150,7 +150,7 @@ void eachField(S& s, Visit& v)
     v.choice("exchange", s.exchange, exchangeNames);
     v.number("exchangeExtra", s.exchangeExtra);
     v.number("squatMappingSize", s.squatMappingSize);
-    v.info(hostprotocol::editInfoClass, s.tedit);
+    v.info(hostprotocol::editedFileNameClass, s.editedFileName);
     v.info(hostprotocol::exeNameClass, s.exeName);
     v.info(hostprotocol::iniFilePathClass, s.iniFilePath);
     v.number("getTextMax", s.getTextMax);

@@ -98,9 +98,9 @@ struct Scenario {
     // bytes and keeps it open (0: no such block).
     uint32_t squatMappingSize = 0;
 
-    InfoWindow tedit;        // "TEdit" (hidden)
-    InfoWindow exeName;      // "TTeraPadExeName"
-    InfoWindow iniFilePath;  // "TTeraPadIniFilePath"
+    InfoWindow editedFileName;  // "TEdit" (hidden)
+    InfoWindow exeName;         // "TTeraPadExeName"
+    InfoWindow iniFilePath;     // "TTeraPadIniFilePath"
 
     // Per-message limits of the panes; 0 means none. A cap never splits a
     // double-byte character: it backs off to the character's start.

@@ -4,6 +4,7 @@
 // messages, and the state file written at the end.
 #include <cstdio>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/Simulator_win32.h"
 
@@ -67,8 +68,8 @@ void onTimer(Simulator& sim, HWND window, UINT_PTR timer)
             return;
         }
         KillTimer(window, timerReady);
-        if (sim.readyEvent)
-            SetEvent(sim.readyEvent);
+        if (sim.readyEvent.valid())
+            SetEvent(sim.readyEvent.get());
         return;
     }
     case timerPanes:
@@ -150,7 +151,7 @@ void registerClass(HINSTANCE instance, const char* name, WNDPROC proc, HBRUSH ba
 }  // namespace
 
 Simulator::Simulator()
-    : info{{hostprotocol::editInfoClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
+    : info{{hostprotocol::editedFileNameClass, nullptr, ""}, {hostprotocol::exeNameClass, nullptr, ""},
            {hostprotocol::iniFilePathClass, nullptr, ""}}
 {
     log.counted = [this](int32_t count) {
@@ -167,10 +168,6 @@ Simulator::~Simulator()
 {
     if (oniWindow)
         DestroyWindow(oniWindow);
-    if (squatMapping)
-        CloseHandle(squatMapping);
-    if (readyEvent)
-        CloseHandle(readyEvent);
     if (font)
         DeleteObject(font);
 }
@@ -182,14 +179,10 @@ int Simulator::paneOf(HWND window) const
 
 void Simulator::pause()
 {
-    HANDLE paused = OpenEventA(EVENT_MODIFY_STATE, FALSE, scenario.pauseEvent.c_str());
-    HANDLE resume = OpenEventA(SYNCHRONIZE, FALSE, scenario.resumeEvent.c_str());
-    if (paused && resume && SetEvent(paused))
-        WaitForSingleObject(resume, pauseLimitMs);
-    if (paused)
-        CloseHandle(paused);
-    if (resume)
-        CloseHandle(resume);
+    const EventHandle paused(OpenEventA(EVENT_MODIFY_STATE, FALSE, scenario.pauseEvent.c_str()));
+    const EventHandle resume(OpenEventA(SYNCHRONIZE, FALSE, scenario.resumeEvent.c_str()));
+    if (paused.valid() && resume.valid() && SetEvent(paused.get()))
+        WaitForSingleObject(resume.get(), pauseLimitMs);
 }
 
 void Simulator::repaintPanes()
@@ -248,10 +241,10 @@ bool createHostWindows(Simulator& sim)
     SetWindowLongPtrA(sim.mainWindow, GWLP_USERDATA, LONG_PTR(&sim));
     if (sc.squatMappingSize) {
         const std::string name = hostprotocol::blockName(uint32_t(UINT_PTR(sim.mainWindow)));
-        sim.squatMapping =
-            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sc.squatMappingSize, name.c_str());
+        sim.squatMapping.reset(
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sc.squatMappingSize, name.c_str()));
     }
-    const InfoWindow* infos[3] = {&sc.tedit, &sc.exeName, &sc.iniFilePath};
+    const InfoWindow* infos[3] = {&sc.editedFileName, &sc.exeName, &sc.iniFilePath};
     for (int i = 0; i < 3; ++i) {
         if (!infos[i]->present)
             continue;

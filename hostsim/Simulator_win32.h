@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/Document.h"
 #include "hostsim/HostScenario.h"
 #include "hostsim/MessageLog_win32.h"
@@ -60,8 +61,8 @@ struct Simulator {
     HWND paneWindow[2] = {nullptr, nullptr};
     InfoSlot info[3];
     HFONT font = nullptr;
-    HANDLE readyEvent = nullptr;
-    HANDLE squatMapping = nullptr;
+    EventHandle readyEvent;
+    MappingHandle squatMapping;
     // The driver's own messages (registered by name).
     UINT dumpMessage = 0, finishMessage = 0, clearLogMessage = 0;
     bool stateWritten = false;

@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE self, HINSTANCE, LPSTR, int)
         sim.doc.pane[i] = {sc.pane[i].anchor, sc.pane[i].caret};
     sim.doc.reset(sc.text);
     if (!sc.readyEvent.empty())
-        sim.readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, sc.readyEvent.c_str());
+        sim.readyEvent.reset(OpenEventA(EVENT_MODIFY_STATE, FALSE, sc.readyEvent.c_str()));
     if (!hostsim::createHostWindows(sim))
         return 4;
 

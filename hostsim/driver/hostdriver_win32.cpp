@@ -51,8 +51,8 @@ bool readFile(const std::string& path, std::string& body)
 void removeTree(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(join(folder, "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    // The search ends before the folder goes.
+    if (const FindHandle search{FindFirstFileA(join(folder, "*").c_str(), &found)}; search.valid()) {
         do {
             std::string name = found.cFileName;
             if (name == "." || name == "..")
@@ -64,8 +64,7 @@ void removeTree(const std::string& folder)
                 SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(path.c_str());
             }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+        } while (FindNextFileA(search.get(), &found));
     }
     RemoveDirectoryA(folder.c_str());
 }
@@ -114,7 +113,7 @@ std::string windowsPath(const std::string& unixPath)
     return path;
 }
 
-std::string buildDir() { return windowsPath(QW_BUILD_DIR); }
+std::string buildDir() { return windowsPath(QUENWICK_BUILD_DIR); }
 
 std::string simulatorExe(SimulatorExe exe)
 {
@@ -125,7 +124,7 @@ std::string simulatorExe(SimulatorExe exe)
     case SimulatorExe::V0_72_0_6: name = "hostsim-0.72.0.6.exe"; break;
     case SimulatorExe::NoVersion: name = "hostsim-nover.exe"; break;
     }
-    return join(windowsPath(QW_HOSTSIM_DIR), name);
+    return join(windowsPath(QUENWICK_HOSTSIM_DIR), name);
 }
 
 std::string versionFile(VersionFile file)
@@ -138,12 +137,12 @@ std::string versionFile(VersionFile file)
     case VersionFile::V0_73_0_1: name = "version-0.73.0.1.exe"; break;
     case VersionFile::V0_73_0_1_En: name = "version-0.73.0.1-en.exe"; break;
     }
-    return join(windowsPath(QW_HOSTSIM_DIR), name);
+    return join(windowsPath(QUENWICK_HOSTSIM_DIR), name);
 }
 
 std::string toolExe()
 {
-    std::string path = QW_TOOL_EXE;
+    std::string path = QUENWICK_TOOL_EXE;
     return path.empty() ? path : windowsPath(path);
 }
 
@@ -187,7 +186,7 @@ bool Session::start(const Scenario& given, const SessionOptions& options)
 
     char eventName[96];
     wsprintfA(eventName, "QuenwickHostsimReady-%lu-%u", GetCurrentProcessId(), sessionCounter);
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName);
+    const EventHandle ready(CreateEventA(nullptr, TRUE, FALSE, eventName));
     Scenario scenario = given;
     scenarioFile_ = join(folder_, "scenario.txt");
     stateFile_ = join(folder_, "state.txt");
@@ -197,14 +196,13 @@ bool Session::start(const Scenario& given, const SessionOptions& options)
         char pausedName[96], resumeName[96];
         wsprintfA(pausedName, "QuenwickHostsimPaused-%lu-%u", GetCurrentProcessId(), sessionCounter);
         wsprintfA(resumeName, "QuenwickHostsimResume-%lu-%u", GetCurrentProcessId(), sessionCounter);
-        paused_ = CreateEventA(nullptr, FALSE, FALSE, pausedName);
-        resume_ = CreateEventA(nullptr, FALSE, FALSE, resumeName);
+        paused_.reset(CreateEventA(nullptr, FALSE, FALSE, pausedName));
+        resume_.reset(CreateEventA(nullptr, FALSE, FALSE, resumeName));
         scenario.pauseEvent = pausedName;
         scenario.resumeEvent = resumeName;
     }
     if (!writeFile(scenarioFile_, hostsim::formatScenario(scenario))) {
         error_ = "cannot write " + scenarioFile_;
-        CloseHandle(ready);
         return false;
     }
 
@@ -212,23 +210,23 @@ bool Session::start(const Scenario& given, const SessionOptions& options)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string hostFolder = join(folder_, "host");
+    PROCESS_INFORMATION started{};
     if (!CreateProcessA(hostExe_.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        hostFolder.c_str(), &startup, &process_)) {
+                        hostFolder.c_str(), &startup, &started)) {
         error_ = "cannot start " + hostExe_;
-        CloseHandle(ready);
         return false;
     }
-    HANDLE waits[2] = {ready, process_.hProcess};
+    process_.reset(started);
+    HANDLE waits[2] = {ready.get(), process_.process.get()};
     DWORD woke = WaitForMultipleObjects(2, waits, FALSE, options.readyTimeoutMs);
-    CloseHandle(ready);
     if (woke != WAIT_OBJECT_0) {
         DWORD code = 0;
-        GetExitCodeProcess(process_.hProcess, &code);
+        GetExitCodeProcess(process_.process.get(), &code);
         error_ = woke == WAIT_OBJECT_0 + 1 ? "the simulator ended early with " + std::to_string(code)
                                            : "the simulator did not come to the foreground";
         return false;
     }
-    FindMain f{process_.dwProcessId, nullptr};
+    FindMain f{process_.id, nullptr};
     EnumWindows(findMainWindow, LPARAM(&f));
     main_ = f.found;
     if (!main_) {
@@ -240,17 +238,15 @@ bool Session::start(const Scenario& given, const SessionOptions& options)
 
 Session::~Session()
 {
-    if (process_.hProcess) {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 5000);
-        }
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
+    const HANDLE process = process_.process.get();
+    if (process_.process.valid() && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
     }
-    for (HANDLE event : {paused_, resume_})
-        if (event)
-            CloseHandle(event);
+    // Nothing of the simulator stays open while its folder goes.
+    process_.reset();
+    paused_.reset();
+    resume_.reset();
     if (!folder_.empty() && !std::getenv("QW_KEEP_SESSIONS"))
         removeTree(folder_);
 }
@@ -283,11 +279,13 @@ ProgramResult Session::run(const std::string& program, const std::string& comman
     command.push_back('\0');
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
+    PROCESS_INFORMATION started{};
     std::string toolFolder = join(folder_, "tool");
     if (!CreateProcessA(copy.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        toolFolder.c_str(), &startup, &child))
+                        toolFolder.c_str(), &startup, &started))
         return result;
+    StartedProcess child;
+    child.reset(started);
     result.started = true;
 
     struct Seen {
@@ -298,20 +296,20 @@ ProgramResult Session::run(const std::string& program, const std::string& comman
     std::vector<Seen> seen;
     DWORD delay = options.shotName.empty() ? 0 : 300;
     DWORD startedAt = GetTickCount();
-    const HANDLE waits[2] = {child.hProcess, paused_};
+    const HANDLE waits[2] = {child.process.get(), paused_.get()};
     for (;;) {
-        const DWORD woke = WaitForMultipleObjects(paused_ ? 2 : 1, waits, FALSE, 15);
+        const DWORD woke = WaitForMultipleObjects(paused_.valid() ? 2 : 1, waits, FALSE, 15);
         if (woke == WAIT_OBJECT_0)
             break;
         if (woke == WAIT_OBJECT_0 + 1) {
             if (options.whilePaused)
-                options.whilePaused(child.hProcess);
-            SetEvent(resume_);
+                options.whilePaused(child.process.get());
+            SetEvent(resume_.get());
             continue;
         }
         if (GetTickCount() - startedAt > options.timeoutMs) {
-            TerminateProcess(child.hProcess, 0xDEAD);
-            WaitForSingleObject(child.hProcess, 5000);
+            TerminateProcess(child.process.get(), 0xDEAD);
+            WaitForSingleObject(child.process.get(), 5000);
             result.timedOut = true;
             break;
         }
@@ -319,7 +317,7 @@ ProgramResult Session::run(const std::string& program, const std::string& comman
             DWORD pid = 0;
             GetWindowThreadProcessId(box, &pid);
             HWND owner = GetWindow(box, GW_OWNER);
-            if (pid != child.dwProcessId || (owner && owner == main_))
+            if (pid != child.id || (owner && owner == main_))
                 continue;
             if (std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.window == box; }))
                 continue;
@@ -342,9 +340,7 @@ ProgramResult Session::run(const std::string& program, const std::string& comman
             hostsim::answerDialog(s.window, record.answer);
         }
     }
-    GetExitCodeProcess(child.hProcess, &result.exitCode);
-    CloseHandle(child.hProcess);
-    CloseHandle(child.hThread);
+    GetExitCodeProcess(child.process.get(), &result.exitCode);
     return result;
 }
 
@@ -379,15 +375,15 @@ void Session::clearLog()
 
 HostState Session::finish()
 {
-    if (!process_.hProcess)
+    if (!process_.process.valid())
         return HostState();
     if (!finished_) {
         finished_ = true;
         if (main_)
             PostMessageA(main_, controlMessage(hostsim::finishMessageName), 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
-            TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 5000);
+        if (WaitForSingleObject(process_.process.get(), 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.process.get(), 1);
+            WaitForSingleObject(process_.process.get(), 5000);
             return HostState();
         }
     }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostScenario.h"
 
 namespace hostdriver {
@@ -148,9 +149,9 @@ private:
     HostState readState();
 
     std::string folder_, hostExe_, scenarioFile_, stateFile_;
-    PROCESS_INFORMATION process_{};
+    StartedProcess process_;
     // The events of Scenario::pauseAfter, when it is set.
-    HANDLE paused_ = nullptr, resume_ = nullptr;
+    EventHandle paused_, resume_;
     HWND main_ = nullptr;
     bool ready_ = false;
     bool finished_ = false;

@@ -23,7 +23,7 @@ struct Routines {
 
 const Routines kRoutines[] = {
     {"tool", tool_memcpy, tool_memmove, tool_memset},
-    {"word", word_memcpy, word_memmove, word_memset},
+    {"nosse2", nosse2_memcpy, nosse2_memmove, nosse2_memset},
 };
 
 // Every length up to two word rounds, then both sides of each bound: the

@@ -130,7 +130,9 @@ TEST(SettingsDialogStart, FailureShowsInformationAndCancels)
     HICON iconSeen = nullptr;
     int boxes = 0;
     std::thread watcher([&] {
-        for (int i = 0; i < 400 && !done; ++i) {
+        // Until the call under test has returned: the box it shows is modal,
+        // so it cannot return before the box was seen and answered.
+        while (!done) {
             for (HWND box : hostsim::findDialogWindows()) {
                 DWORD pid = 0;
                 GetWindowThreadProcessId(box, &pid);
@@ -146,7 +148,9 @@ TEST(SettingsDialogStart, FailureShowsInformationAndCancels)
                     iconSeen = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
                 ++boxes;
                 hostsim::answerDialog(box, "ok");
-                Sleep(200);
+                // Gone before the next look, so it is never counted twice.
+                while (IsWindow(box))
+                    Sleep(10);
             }
             Sleep(25);
         }

@@ -1,6 +1,6 @@
 // Started by arglist_win32_test with a chosen command line: builds the
 // process ArgList and writes what it holds to the file named by
-// QUENWICK_ARGLIST_OUT, so the test can compare it byte for byte.
+// QW_ARGLIST_OUT, so the test can compare it byte for byte.
 #include <windows.h>
 
 #include "cmdline/ArgList_win32.h"
@@ -21,7 +21,7 @@ bool writeAll(HANDLE file, const void* data, DWORD size)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     char path[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableA("QUENWICK_ARGLIST_OUT", path, sizeof path);
+    const DWORD length = GetEnvironmentVariableA("QW_ARGLIST_OUT", path, sizeof path);
     if (length == 0 || length >= sizeof path)
         return 2;
     ArgList args;

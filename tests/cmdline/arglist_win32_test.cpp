@@ -8,10 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "cmdline/ArgList_win32.h"
 
 namespace {
@@ -41,20 +41,20 @@ ProbeResult runProbe(const std::string& commandLine)
     const std::string probe = besideThisProgram("arglist_probe.exe");
     const std::string out = besideThisProgram("arglist_probe.out");
     DeleteFileA(out.c_str());
-    SetEnvironmentVariableA("QUENWICK_ARGLIST_OUT", out.c_str());
+    SetEnvironmentVariableA("QW_ARGLIST_OUT", out.c_str());
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
+    PROCESS_INFORMATION started = {};
     if (!CreateProcessA(probe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &started))
         return result;
-    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    StartedProcess probeRun;
+    probeRun.reset(started);
+    if (WaitForSingleObject(probeRun.process.get(), 30000) != WAIT_OBJECT_0)
+        TerminateProcess(probeRun.process.get(), 1);
+    GetExitCodeProcess(probeRun.process.get(), &result.exitCode);
     result.ran = true;
 
     std::ifstream in(out, std::ios::binary);
@@ -167,32 +167,42 @@ TEST(ArgListOfThisProcess, SplitsTheRealCommandLine)
     EXPECT_EQ(GetCommandLineA(), line);
 }
 
-// The list releases both blocks and forgets them, but keeps its count.
-TEST(ArgListOfThisProcess, DestructorFreesBothBlocks)
+// Whether a walk of the heap meets a block in use at this address.
+bool inUse(HANDLE heap, const void* block)
 {
-    alignas(ArgList) unsigned char storage[sizeof(ArgList)];
-    ArgList* args = new (storage) ArgList;
-    const int count = args->count;
-    char** items = args->items;
-    char* chars = args->chars;
-    ASSERT_NE(items, nullptr);
-    ASSERT_NE(chars, nullptr);
-    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, items));
-    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, chars));
-    EXPECT_EQ(HeapSize(GetProcessHeap(), 0, chars), static_cast<SIZE_T>(2 * lstrlenA(GetCommandLineA()) + 1));
-    args->~ArgList();
-    EXPECT_EQ(args->items, nullptr);
-    EXPECT_EQ(args->chars, nullptr);
-    EXPECT_EQ(args->count, count);
-    EXPECT_EQ(args->heap, GetProcessHeap());
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry))
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && entry.lpData == block)
+            return true;
+    return false;
 }
 
-TEST(ArgListLayout, FieldsInOrder)
+// The list releases both of its blocks, and only them: the process heap
+// stays. The heap is locked from before the list is made until the walk
+// after its release, so no other thread's block takes a freed address.
+TEST(ArgListOfThisProcess, DestructorFreesBothBlocks)
 {
-    EXPECT_EQ(offsetof(ArgList, count), 0u);
-    EXPECT_EQ(offsetof(ArgList, items), 4u);
-    EXPECT_EQ(offsetof(ArgList, chars), 8u);
-    EXPECT_EQ(offsetof(ArgList, heap), 12u);
+    const HANDLE heap = GetProcessHeap();
+    ASSERT_TRUE(HeapLock(heap));
+    char** items = nullptr;
+    char* chars = nullptr;
+    bool itemsHeld = false, charsHeld = false;
+    {
+        const ArgList args;
+        items = args.items;
+        chars = args.chars;
+        itemsHeld = inUse(heap, items);
+        charsHeld = inUse(heap, chars);
+    }
+    const bool itemsLeft = inUse(heap, items), charsLeft = inUse(heap, chars);
+    HeapUnlock(heap);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(chars, nullptr);
+    EXPECT_TRUE(itemsHeld);
+    EXPECT_TRUE(charsHeld);
+    EXPECT_FALSE(itemsLeft);
+    EXPECT_FALSE(charsLeft);
+    EXPECT_TRUE(HeapValidate(heap, 0, nullptr));
 }
 
 } // namespace

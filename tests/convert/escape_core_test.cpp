@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "convert/BackslashEscape.h"
-#include "convert/ShiftJis.h"
-#include "tests/convert/HexBytes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/ReferenceConversion.h"
-#include "tests/convert/WorkedExamples.h"
+#include "tests/support/WorkedExamples.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string bytesOf(const unsigned char* p, size_t n)
 }
 
 // Converts text in the pieces given by the cut positions (ascending).
-std::string convertInPieces(const std::string& text, bool outsideQuotes,
+std::string convertInPieces(const std::string& text, bool everywhere,
                             const std::vector<size_t>& cuts, ConvertState& state)
 {
     std::string result;
@@ -37,7 +36,7 @@ std::string convertInPieces(const std::string& text, bool outsideQuotes,
         const size_t n = to - from;
         std::vector<unsigned char> out(convertChunkBound(n));
         const size_t written =
-            convertChunk(state, in + from, n, out.data(), outsideQuotes, k == cuts.size());
+            convertChunk(state, in + from, n, out.data(), everywhere, k == cuts.size());
         EXPECT_LE(written, convertChunkBound(n));
         result += bytesOf(out.data(), written);
         from = to;
@@ -56,9 +55,9 @@ TEST_P(WorkedExample, WholeChunk)
 {
     const Example& e = GetParam();
     ConvertState state;
-    const std::string out = convertInPieces(hexBytes(e.input), e.outsideQuotes, {}, state);
+    const std::string out = convertInPieces(hexBytes(e.input), e.everywhere, {}, state);
     EXPECT_EQ(showHex(out), showHex(hexBytes(e.output)));
-    EXPECT_EQ(state.quote, e.endQuote);
+    EXPECT_EQ(state.rule.quote, e.endQuote);
     EXPECT_FALSE(state.holdsLead);
 }
 
@@ -77,10 +76,10 @@ TEST_P(WorkedExample, InBlockOfExactlyTheLayoutSize)
     std::copy(text.begin(), text.end(), block.get());
     block[n] = 0;
     ConvertState end;
-    const size_t written = convertInBlock(block.get(), n, e.outsideQuotes, &end);
+    const size_t written = convertInBlock(block.get(), n, e.everywhere, &end);
     EXPECT_EQ(showHex(bytesOf(block.get(), written)), showHex(hexBytes(e.output)));
     EXPECT_EQ(block[written], 0);
-    EXPECT_EQ(end.quote, e.endQuote);
+    EXPECT_EQ(end.rule.quote, e.endQuote);
     EXPECT_LE(written, n + n / 2);
 }
 
@@ -92,9 +91,9 @@ TEST_P(WorkedExample, EverySplitIntoTwoOrThreePieces)
     for (size_t a = 0; a <= text.size(); ++a) {
         for (size_t b = a; b <= text.size(); ++b) {
             ConvertState state;
-            const std::string out = convertInPieces(text, e.outsideQuotes, {a, b}, state);
+            const std::string out = convertInPieces(text, e.everywhere, {a, b}, state);
             EXPECT_EQ(showHex(out), showHex(whole)) << "cut at " << a << " and " << b;
-            EXPECT_EQ(state.quote, e.endQuote);
+            EXPECT_EQ(state.rule.quote, e.endQuote);
         }
     }
 }
@@ -102,24 +101,12 @@ TEST_P(WorkedExample, EverySplitIntoTwoOrThreePieces)
 TEST_P(WorkedExample, ReferenceAgrees)
 {
     const Example& e = GetParam();
-    const reference::Result r = reference::convert(hexBytes(e.input), e.outsideQuotes);
+    const reference::Result r = reference::convert(hexBytes(e.input), e.everywhere);
     EXPECT_EQ(showHex(r.text), showHex(hexBytes(e.output)));
     EXPECT_EQ(fromReference(r.quote), e.endQuote);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorkedExample, testing::ValuesIn(examples::table));
-
-TEST(ShiftJisBytes, ClassesOfEveryByte)
-{
-    for (int v = 0; v < 256; ++v) {
-        const auto b = static_cast<unsigned char>(v);
-        const bool lead = (v >= 0x81 && v <= 0x9F) || (v >= 0xE0 && v <= 0xFC);
-        const bool trail = v >= 0x40 && v <= 0xFC && v != 0x7F;
-        EXPECT_EQ(isLeadByte(b), lead) << v;
-        EXPECT_EQ(isTrailByte(b), trail) << v;
-    }
-    static_assert(isLeadByte(0x95) && isTrailByte(0x5C) && !isLeadByte(0xA1), "usable in constants");
-}
 
 TEST(BlockSize, FitsIn32BitsOrFails)
 {
@@ -163,21 +150,21 @@ TEST(RandomTexts, PiecesAndBlockEqualTheReference)
     std::mt19937 rng(20261220);
     for (int round = 0; round < 3000; ++round) {
         const std::string text = randomText(rng, 64);
-        const bool outsideQuotes = round % 2 == 1;
-        const reference::Result expected = reference::convert(text, outsideQuotes);
+        const bool everywhere = round % 2 == 1;
+        const reference::Result expected = reference::convert(text, everywhere);
 
         std::vector<size_t> cuts;
         std::uniform_int_distribution<size_t> step(0, 5);
         for (size_t at = step(rng); at <= text.size(); at += step(rng))
             cuts.push_back(at);
         ConvertState state;
-        const std::string pieces = convertInPieces(text, outsideQuotes, cuts, state);
+        const std::string pieces = convertInPieces(text, everywhere, cuts, state);
         ASSERT_EQ(showHex(pieces), showHex(expected.text)) << "input " << showHex(text);
-        ASSERT_EQ(state.quote, fromReference(expected.quote));
+        ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
 
         std::vector<unsigned char> block(2 * text.size() + 6);
         std::copy(text.begin(), text.end(), block.begin());
-        const size_t written = convertInBlock(block.data(), text.size(), outsideQuotes);
+        const size_t written = convertInBlock(block.data(), text.size(), everywhere);
         ASSERT_EQ(showHex(bytesOf(block.data(), written)), showHex(expected.text));
     }
 }

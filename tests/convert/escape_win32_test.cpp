@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "convert/escape_win32.h"
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
 #include "tests/support/BoxWatcher_win32.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace {
 
@@ -52,13 +52,13 @@ private:
 
 // Converts the bytes into a block of exactly the bound's size on the heap,
 // which then has to be a sound block still.
-std::string convertedOnHeap(HANDLE heap, const std::string& input, bool outsideQuotes)
+std::string convertedOnHeap(HANDLE heap, const std::string& input, bool everywhere)
 {
     const DWORD n = static_cast<DWORD>(input.size());
     char* block = static_cast<char*>(HeapAlloc(heap, 0, convertedBound(n) + 1));
     if (!block)
         return "(no block)";
-    const DWORD written = convertText(input.data(), n, outsideQuotes, block);
+    const DWORD written = convertText(input.data(), n, everywhere, block);
     EXPECT_LE(written, convertedBound(n));
     EXPECT_EQ(block[written], 0);
     EXPECT_TRUE(HeapValidate(heap, 0, block));
@@ -67,7 +67,7 @@ std::string convertedOnHeap(HANDLE heap, const std::string& input, bool outsideQ
 
 struct Row {
     const char* input;
-    bool outsideQuotes;
+    bool everywhere;
     const char* output;
 };
 
@@ -92,7 +92,7 @@ TEST(ConvertText, IntoABlockOfTheBoundsSize)
 {
     PrivateHeap heap;
     for (const Row& row : rows) {
-        EXPECT_EQ(showHex(convertedOnHeap(heap.get(), hexBytes(row.input), row.outsideQuotes)),
+        EXPECT_EQ(showHex(convertedOnHeap(heap.get(), hexBytes(row.input), row.everywhere)),
                   showHex(hexBytes(row.output)))
             << row.input;
     }
@@ -107,9 +107,9 @@ TEST(ConvertText, ALargeText)
     while (input.size() < 3 * 1024 * 1024)
         input += line;
     PrivateHeap heap;
-    for (bool outsideQuotes : {false, true}) {
-        const std::string expected = reference::convert(input, outsideQuotes).text;
-        EXPECT_TRUE(convertedOnHeap(heap.get(), input, outsideQuotes) == expected);
+    for (bool everywhere : {false, true}) {
+        const std::string expected = reference::convert(input, everywhere).text;
+        EXPECT_TRUE(convertedOnHeap(heap.get(), input, everywhere) == expected);
     }
 }
 

@@ -12,7 +12,13 @@ TEST(KernelChoice, Sse2KernelExactlyWhenWindowsReportsSse2)
 {
     const bool reported = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
     EXPECT_EQ(processorRunsSse2() != 0, reported);
-    EXPECT_EQ(convertKernelAvailable(ConvertKernel::sse2), reported);
+    const KernelRow* sse2 = nullptr;
+    for (const KernelRow& kernel : convertKernels())
+        if (kernel.kind == ConvertKernel::sse2)
+            sse2 = &kernel;
+    ASSERT_NE(sse2, nullptr) << "the 32-bit build has the SSE2 kernel";
+    EXPECT_EQ(sse2->available(), reported);
+    EXPECT_EQ(chosenKernel().kind, reported ? ConvertKernel::sse2 : ConvertKernel::swar);
     // Wine runs on x86-64 processors, which all have SSE2: without this the
     // SSE2 kernel would go untested here.
     EXPECT_TRUE(reported);

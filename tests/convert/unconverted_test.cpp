@@ -9,17 +9,17 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/BackslashUndo.h"
-#include "tests/convert/HexBytes.h"
-#include "tests/convert/TextKinds.h"
-#include "tests/convert/WorkedExamples.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/ReferenceConversion.h"
+#include "tests/support/TextKinds.h"
+#include "tests/support/WorkedExamples.h"
 
 namespace {
 
 using Step = size_t (*)(ConvertState&, const unsigned char*, size_t, unsigned char*, bool, bool);
 
 // Runs step over text in pieces of piece bytes (0: whole), the last final.
-std::string inPieces(Step step, const std::string& text, bool outsideQuotes, size_t piece,
+std::string inPieces(Step step, const std::string& text, bool everywhere, size_t piece,
                      ConvertState& state)
 {
     std::string result;
@@ -28,7 +28,7 @@ std::string inPieces(Step step, const std::string& text, bool outsideQuotes, siz
         const size_t n = piece == 0 ? text.size() - from : std::min(piece, text.size() - from);
         std::vector<unsigned char> out(convertChunkBound(n));
         const size_t written = step(state, reinterpret_cast<const unsigned char*>(text.data()) + from,
-                                    n, out.data(), outsideQuotes, from + n == text.size());
+                                    n, out.data(), everywhere, from + n == text.size());
         EXPECT_LE(written, convertChunkBound(n));
         result.append(reinterpret_cast<const char*>(out.data()), written);
         from += n;
@@ -51,18 +51,18 @@ TEST_P(UnconvertedExample, ConvertsInAnyPiecesAndUndoesExactly)
     const std::string input = hexBytes(e.input);
     const std::string output = hexBytes(e.output);
     // Each row is a case where the tool's rule gives something else.
-    ASSERT_NE(showHex(reference::convert(input, e.outsideQuotes).text), showHex(output));
-    const reference::Result r = reference::convert(input, e.outsideQuotes, true);
+    ASSERT_NE(showHex(reference::convert(input, e.everywhere).text), showHex(output));
+    const reference::Result r = reference::convert(input, e.everywhere, true);
     EXPECT_EQ(showHex(r.text), showHex(output));
     EXPECT_EQ(fromReference(r.quote), e.endQuote);
     for (size_t piece : {0, 1, 2, 3}) {
         ConvertState state;
-        EXPECT_EQ(showHex(inPieces(convertUnconvertedChunk, input, e.outsideQuotes, piece, state)),
+        EXPECT_EQ(showHex(inPieces(convertUnconvertedChunk, input, e.everywhere, piece, state)),
                   showHex(output))
             << "pieces of " << piece;
-        EXPECT_EQ(state.quote, e.endQuote);
+        EXPECT_EQ(state.rule.quote, e.endQuote);
         ConvertState back;
-        EXPECT_EQ(showHex(inPieces(undoChunk, output, e.outsideQuotes, piece, back)), showHex(input));
+        EXPECT_EQ(showHex(inPieces(undoChunk, output, e.everywhere, piece, back)), showHex(input));
     }
 }
 
@@ -76,7 +76,7 @@ TEST(Unconverted, AgreesWithTheToolWhereNoBackslashFollows)
         if (reference::backslashAfterTrail5C(input))
             continue;
         ConvertState state;
-        EXPECT_EQ(showHex(inPieces(convertUnconvertedChunk, input, e.outsideQuotes, 0, state)),
+        EXPECT_EQ(showHex(inPieces(convertUnconvertedChunk, input, e.everywhere, 0, state)),
                   showHex(hexBytes(e.output)))
             << e.what;
     }
@@ -88,16 +88,16 @@ TEST(Unconverted, SeededTextsEqualTheReferenceAndComeBack)
     for (int round = 0; round < 2000; ++round) {
         const auto kind = static_cast<textkinds::Kind>(round % 4);
         const std::string text = textkinds::text(rng, kind, round % 4 == 3 ? 60 : 300);
-        const bool outsideQuotes = round % 2 == 0;
+        const bool everywhere = round % 2 == 0;
         const size_t piece = static_cast<size_t>(round % 9);
-        const reference::Result expected = reference::convert(text, outsideQuotes, true);
+        const reference::Result expected = reference::convert(text, everywhere, true);
         ConvertState state;
         const std::string converted =
-            inPieces(convertUnconvertedChunk, text, outsideQuotes, piece, state);
+            inPieces(convertUnconvertedChunk, text, everywhere, piece, state);
         ASSERT_EQ(showHex(converted), showHex(expected.text)) << "input " << showHex(text);
-        ASSERT_EQ(state.quote, fromReference(expected.quote));
+        ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
         ConvertState back;
-        ASSERT_EQ(showHex(inPieces(undoChunk, converted, outsideQuotes, piece, back)), showHex(text));
+        ASSERT_EQ(showHex(inPieces(undoChunk, converted, everywhere, piece, back)), showHex(text));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "hostsim/DialogProbe_win32.h"
 #include "hostsim/driver/hostdriver_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ public:
                 DispatchMessageA(&msg);
             DestroyWindow(window_);
         });
-        WaitForSingleObject(created, 5000);
+        WaitForSingleObject(created, INFINITE);
         CloseHandle(created);
     }
     ~OtherProgram()
@@ -129,15 +130,12 @@ struct Seen {
     std::vector<int> focus;      // before each step
 };
 
-// The focus once it has settled on `expected`, or whatever it is after two
-// seconds; a key takes a moment to reach the dialog on a busy machine.
+// The focus once it has settled on `expected`, or whatever it is when the
+// wait gives up; a key takes a moment to reach the dialog on a busy machine.
 int settledFocus(HWND dialog, int expected)
 {
-    int focus = focusedControl(dialog);
-    for (int i = 0; i < 100 && focus != expected; ++i) {
-        Sleep(20);
-        focus = focusedControl(dialog);
-    }
+    int focus = 0;
+    waitFor([&] { return (focus = focusedControl(dialog)) == expected; });
     return focus;
 }
 
@@ -146,19 +144,17 @@ void workDialog(HWND host, const std::vector<std::string>& steps, const std::vec
                 Seen* seen)
 {
     HWND dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; ++i) {
+    waitFor([&] {
         for (HWND w : hostsim::findDialogWindows()) {
             if (GetWindow(w, GW_OWNER) == host)
                 dialog = w;
         }
-        if (!dialog)
-            Sleep(50);
-    }
+        return dialog != nullptr;
+    });
     if (!dialog)
         return;
     seen->dialog = true;
-    for (int i = 0; i < 60 && GetForegroundWindow() != dialog; ++i)
-        Sleep(50);
+    waitFor([&] { return GetForegroundWindow() == dialog; });
     seen->ownerDisabled = !IsWindowEnabled(host);
     for (size_t i = 0; i < steps.size(); ++i) {
         seen->focus.push_back(settledFocus(dialog, i < focus.size() ? focus[i] : 0));
@@ -207,8 +203,7 @@ TEST_P(SettingsDialogByHand, EndsAsAskedAndLeavesTheEditorInFront)
     hostdriver::ProgramResult run = host.run(tool, "quenwick.exe");
     hand.join();
     // Activation may take a moment to settle once the tool's windows are gone.
-    for (int i = 0; i < 40 && GetForegroundWindow() != main; ++i)
-        Sleep(25);
+    waitFor([&] { return GetForegroundWindow() == main; });
     const HWND front = GetForegroundWindow();
     const bool enabledAfter = IsWindowEnabled(main) != FALSE;
     std::string ini = host.installedPath(tool);

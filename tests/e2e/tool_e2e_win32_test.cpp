@@ -21,6 +21,7 @@
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 #include "tests/support/ReferenceConversion.h"
+#include "tests/support/WaitFor_win32.h"
 
 namespace {
 
@@ -127,24 +128,26 @@ std::string seenAs(const DialogRecord& record)
     return record.text;
 }
 
-// Presses Esc in the first dialog that appears over the host window.
-void escapeWhenShown(HWND host, DWORD* pressed)
+// Presses Esc in the first dialog that appears over the host window, once
+// the simulator has recorded it and it is the window in front, as it is
+// when a user could press a key.
+void escapeWhenShown(hostdriver::Session* host, DWORD* pressed)
 {
-    for (int i = 0; i < 200; ++i) {
-        HWND dialog = nullptr;
+    HWND dialog = nullptr;
+    const bool shown = waitFor([&] {
         for (HWND w : hostsim::findDialogWindows()) {
-            if (GetWindow(w, GW_OWNER) == host)
+            if (GetWindow(w, GW_OWNER) == host->mainWindow())
                 dialog = w;
         }
-        if (dialog) {
-            Sleep(300);
-            PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-            PostMessageA(dialog, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-            *pressed = 1;
-            return;
-        }
-        Sleep(50);
-    }
+        return dialog != nullptr;
+    });
+    if (!shown)
+        return;
+    waitFor([&] { return !host->state().dialogs.empty(); });
+    waitFor([&] { return GetForegroundWindow() == dialog; });
+    PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageA(dialog, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    *pressed = 1;
 }
 
 // Test names from the rows' own names.
@@ -184,7 +187,7 @@ TEST_P(ToolRunsAgainstTheHost, Scenario)
     DWORD pressed = 0;
     std::thread escape;
     if (c.pressEscape)
-        escape = std::thread(escapeWhenShown, host.mainWindow(), &pressed);
+        escape = std::thread(escapeWhenShown, &host, &pressed);
     std::string commandLine = "quenwick.exe";
     if (*c.arguments)
         commandLine += std::string(" ") + c.arguments;
@@ -383,13 +386,7 @@ TEST_P(ToolWithoutHost, CaptureMessageWithoutOwner)
                               200, 100, nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(other, nullptr);
         SetForegroundWindow(other);
-        for (int i = 0; i < 40 && GetForegroundWindow() != other; ++i) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            Sleep(25);
-        }
-        ASSERT_EQ(GetForegroundWindow(), other);
+        ASSERT_TRUE(waitDispatching([&] { return GetForegroundWindow() == other; }));
     }
 
     const DWORD started = GetTickCount();

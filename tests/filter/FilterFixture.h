@@ -13,6 +13,10 @@
 // The filter reads 64 KiB at a time.
 constexpr size_t kBuffer = 64 * 1024;
 
+// A line that the conversion changes, and what it makes of it.
+constexpr char kConvertible[] = "s = \"\x95\x5C\";\n";
+constexpr char kConverted[] = "s = \"\x95\x5C\x5C\";\n";
+
 class FilterTest : public testing::Test {
 protected:
     FilterTest() : dir(makeScratchFolder()) {}

@@ -3,6 +3,7 @@
 #include "tests/filter/FilterProcess_posix.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,8 @@ const fs::path& streamFolder()
 }  // namespace
 
 Outcome runProgram(const std::vector<std::string>& argv, const FilterRun& run,
-                   const std::function<void()>& inChild, const char* stdoutPath)
+                   const std::function<void()>& inChild, const char* stdoutPath,
+                   const std::function<void()>& whileRunning)
 {
     const fs::path in = streamFolder() / "stdin", out = streamFolder() / "stdout",
                    err = streamFolder() / "stderr";
@@ -74,6 +76,8 @@ Outcome runProgram(const std::vector<std::string>& argv, const FilterRun& run,
         }
         close(pipeEnds[1]);
     }
+    if (whileRunning)
+        whileRunning();
     int status = 0;
     waitpid(pid, &status, 0);
     Outcome outcome;
@@ -89,6 +93,53 @@ Outcome runFilter(const FilterRun& run)
     std::vector<std::string> argv = run.args;
     argv.insert(argv.begin(), QUENWICK_FILTER);
     return runProgram(argv, run);
+}
+
+// The filter flushes the converted copy once all of it is written: a
+// library preloaded into it holds that flush, and tells the test through
+// one pipe and waits on another.
+HeldOutcome runFilterHeld(const FilterRun& run, const std::string&,
+                          const std::function<void()>& whileHeld)
+{
+    int told[2], go[2];
+    if (pipe(told) != 0)
+        return HeldOutcome();
+    if (pipe(go) != 0) {
+        close(told[0]);
+        close(told[1]);
+        return HeldOutcome();
+    }
+    const std::string ends = std::to_string(told[1]) + "," + std::to_string(go[0]);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's runtime wants to come first among the libraries.
+    const std::string sanitizerOptions =
+        std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+    HeldOutcome outcome;
+    const auto inChild = [&] {
+        setenv("LD_PRELOAD", QUENWICK_HOLD_LIBRARY, 1);
+        setenv("QUENWICK_HOLD_AT_FLUSH", ends.c_str(), 1);
+        setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+    };
+    // The read ends when the filter holds, or with the end of the pipe
+    // when it ends without ever flushing.
+    const auto whileRunning = [&] {
+        close(told[1]);
+        told[1] = -1;
+        char word = 0;
+        if (read(told[0], &word, 1) != 1)
+            return;
+        whileHeld();
+        outcome.held = true;
+        if (write(go[1], &word, 1) != 1)
+            outcome.held = false;
+    };
+    std::vector<std::string> argv = run.args;
+    argv.insert(argv.begin(), QUENWICK_FILTER);
+    static_cast<Outcome&>(outcome) = runProgram(argv, run, inChild, nullptr, whileRunning);
+    for (int end : {told[0], told[1], go[0], go[1]})
+        if (end >= 0)
+            close(end);
+    return outcome;
 }
 
 std::string makeScratchFolder()
@@ -137,10 +188,63 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
+void removeFile(const std::string& path)
+{
+    unlink(path.c_str());
+}
+
+void appendBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void setOldModificationTime(const std::string& path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};  // September 2001
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void replaceFile(const std::string& path, const std::string& bytes)
+{
+    const std::string fresh = path + ".saved";
+    writeBytes(fresh, bytes);
+    rename(fresh.c_str(), path.c_str());
+}
+
+bool makeHardLink(const std::string& link, const std::string& target)
+{
+    return ::link(target.c_str(), link.c_str()) == 0;
+}
+
+bool makeSymbolicLink(const std::string& link, const std::string& target)
+{
+    return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+void markReadOnly(const std::string& path)
+{
+    chmod(path.c_str(), 0444);
+}
+
+const char kClearReadOnly[] = "chmod u+w";
+
 std::string fileIdentity(const std::string& path)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return std::string();
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+long long modificationTime(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtime) : -1;
+}
+
+void setModificationTime(const std::string& path, long long seconds)
+{
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
 }

@@ -1,17 +1,43 @@
 // Runs quenwick-filter.exe with CreateProcessA, as a batch file or an editor
 // would: its standard input from a file or a pipe, its output and errors
 // into files, the exact command line built here. File names are code page
-// 932 and go through the ANSI calls.
+// 932; the tests' own files go through the wide calls with the prefix
+// \\?\ before their full paths, which may then be longer than MAX_PATH.
 #include <windows.h>
 
 #include <cstdio>
 
 #include "convert/ShiftJis.h"
-#include "tests/filter/FilterProcess.h"
+#include "tests/filter/FilterProcess_win32.h"
 #include "tests/filter/FilterExe_win32.h"
-#include "tests/filter/Owned_win32.h"
+#include "base/Handles_win32.h"
+#include "tests/filter/HoldAtRelease_win32.h"
 
 namespace {
+
+std::wstring widened(const std::string& text)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return wide;
+}
+
+std::string narrowed(const wchar_t* wide)
+{
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, &text[0], n, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// A test's path for the wide calls: a full path with a drive gets \\?\.
+std::wstring wideName(const std::string& path)
+{
+    const bool full = path.size() > 2 && path[1] == ':' && path[2] == '\\';
+    return (full ? L"\\\\?\\" : L"") + widened(path);
+}
 
 std::string temporaryFolder()
 {
@@ -53,13 +79,49 @@ std::string quoted(const std::string& arg)
 HANDLE inheritable(const std::string& path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(wideName(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
+bool exists(const std::string& path)
+{
+    return GetFileAttributesW(wideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-Outcome runFilter(const FilterRun& run)
+// The Unix path of a file under Wine; empty elsewhere.
+std::string unixPath(const std::string& path)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName ? unixName(widened(path).c_str()) : nullptr;
+    if (!name)
+        return std::string();
+    const std::string copy = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return copy;
+}
+
+// Wine runs a program of the Unix system below it when it is asked to
+// start a file that is no Windows program. What it fills in of the process
+// information stands for nothing that could be waited for or closed, so
+// callers wait for what the program does.
+bool startUnixProgram(std::string commandLine)
+{
+    const std::string program = "Z:" + commandLine.substr(0, commandLine.find(' '));
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    return CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &pi) != 0;
+}
+
+// Starts the filter with the run's command line and standard handles
+// (output, unless it is null, for standard output) and the creation flags
+// given, and has await wait for its end; await is false when it did not
+// end in time.
+Outcome runFilterWith(const FilterRun& run, HANDLE output, DWORD flags,
+                      const std::function<bool(const PROCESS_INFORMATION&)>& await)
 {
     static unsigned counter = 0;
     char stem[64];
@@ -68,7 +130,7 @@ Outcome runFilter(const FilterRun& run)
     const std::string in = base + "in", out = base + "out", err = base + "err";
     writeBytes(in, run.input);
 
-    Handle input, pipeWriter;
+    FileHandle input, pipeWriter;
     if (run.inputThroughPipe) {
         SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
         HANDLE r, w;
@@ -80,8 +142,8 @@ Outcome runFilter(const FilterRun& run)
     } else {
         input.reset(inheritable(in, GENERIC_READ, OPEN_EXISTING));
     }
-    Handle output(inheritable(out, GENERIC_WRITE, CREATE_ALWAYS));
-    Handle errors(inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
+    FileHandle outputFile(output ? INVALID_HANDLE_VALUE : inheritable(out, GENERIC_WRITE, CREATE_ALWAYS));
+    FileHandle errors(inheritable(err, GENERIC_WRITE, CREATE_ALWAYS));
 
     std::string line = quoted(filterExePath());
     for (const std::string& arg : run.args)
@@ -90,18 +152,19 @@ Outcome runFilter(const FilterRun& run)
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = input.get();
-    si.hStdOutput = output.get();
+    si.hStdOutput = output ? output : outputFile.get();
     si.hStdError = errors.get();
     PROCESS_INFORMATION pi;
     Outcome outcome;
-    if (!CreateProcessA(filterExePath().c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+    if (!CreateProcessA(filterExePath().c_str(), &line[0], nullptr, nullptr, TRUE, flags, nullptr,
                         run.folder.empty() ? nullptr : run.folder.c_str(), &si, &pi)) {
         outcome.err = "CreateProcessA failed";
         return outcome;
     }
-    const Handle process(pi.hProcess), thread(pi.hThread);
+    const ProcessHandle process(pi.hProcess);
+    const ThreadHandle thread(pi.hThread);
     input.reset();
-    output.reset();
+    outputFile.reset();
     errors.reset();
     if (run.inputThroughPipe) {
         for (size_t at = 0; at < run.input.size();) {
@@ -114,7 +177,7 @@ Outcome runFilter(const FilterRun& run)
         pipeWriter.reset();
     }
     DWORD code = 0;
-    if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
+    if (!await(pi)) {
         TerminateProcess(process.get(), 99);
         outcome.err = "the filter did not end";
     }
@@ -122,9 +185,38 @@ Outcome runFilter(const FilterRun& run)
     outcome.exitCode = static_cast<int>(code);
     outcome.out = readBytes(out);
     outcome.err += readBytes(err);
-    DeleteFileA(in.c_str());
-    DeleteFileA(out.c_str());
-    DeleteFileA(err.c_str());
+    DeleteFileW(wideName(in).c_str());
+    DeleteFileW(wideName(out).c_str());
+    DeleteFileW(wideName(err).c_str());
+    return outcome;
+}
+
+bool awaitEnd(const PROCESS_INFORMATION& pi)
+{
+    return WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+Outcome runFilter(const FilterRun& run)
+{
+    return runFilterWith(run, nullptr, 0, awaitEnd);
+}
+
+Outcome runFilterInto(const FilterRun& run, HANDLE output)
+{
+    return runFilterWith(run, output, 0, awaitEnd);
+}
+
+// Input through a pipe would wait for a filter that the debugger holds.
+HeldOutcome runFilterHeld(const FilterRun& run, const std::string& file,
+                          const std::function<void()>& whileHeld)
+{
+    HeldOutcome outcome;
+    static_cast<Outcome&>(outcome) =
+        runFilterWith(run, nullptr, DEBUG_ONLY_THIS_PROCESS, [&](const PROCESS_INFORMATION& pi) {
+            return holdAtRelease(pi, file, whileHeld, outcome.held);
+        });
     return outcome;
 }
 
@@ -135,7 +227,7 @@ std::string makeScratchFolder()
         char name[64];
         std::snprintf(name, sizeof name, "qw-filter-%lu-%u", GetCurrentProcessId(), ++counter);
         const std::string folder = temporaryFolder() + name;
-        if (CreateDirectoryA(folder.c_str(), nullptr))
+        if (CreateDirectoryW(wideName(folder).c_str(), nullptr))
             return folder;
     }
 }
@@ -144,14 +236,24 @@ void removeScratchFolder(const std::string& folder)
 {
     for (const std::string& name : namesIn(folder)) {
         const std::string path = joinPath(folder, name);
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::wstring wide = wideName(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             removeScratchFolder(path);
         else
-            DeleteFileA(path.c_str());
+            DeleteFileW(wide.c_str());
     }
-    RemoveDirectoryA(folder.c_str());
+    if (RemoveDirectoryW(wideName(folder).c_str()))
+        return;
+    // Under Wine a link of the Unix file system is deleted through to its
+    // file, and one left without a file cannot be deleted at all: the Unix
+    // system's rm takes what is left.
+    const std::string unixFolder = unixPath(folder);
+    if (unixFolder.empty() || !startUnixProgram("/bin/rm -rf \"" + unixFolder + "\""))
+        return;
+    for (unsigned k = 0; k < 6000 && exists(folder); ++k)
+        Sleep(10);
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)
@@ -161,7 +263,7 @@ std::string joinPath(const std::string& folder, const std::string& name)
 
 std::string readBytes(const std::string& path)
 {
-    const Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(CreateFileW(wideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
     std::string bytes;
     char buffer[65536];
@@ -174,7 +276,7 @@ std::string readBytes(const std::string& path)
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
-    const Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const FileHandle file(CreateFileW(wideName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD put = 0;
     if (!bytes.empty())
@@ -183,27 +285,92 @@ void writeBytes(const std::string& path, const std::string& bytes)
 
 void makeFolder(const std::string& path)
 {
-    CreateDirectoryA(path.c_str(), nullptr);
+    CreateDirectoryW(wideName(path).c_str(), nullptr);
 }
 
 std::vector<std::string> namesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const FindHandle find(FindFirstFileW((wideName(folder) + L"\\*").c_str(), &found));
     if (find.get() == INVALID_HANDLE_VALUE)
         return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = narrowed(found.cFileName);
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(find.get(), &found));
+    } while (FindNextFileW(find.get(), &found));
     return names;
 }
 
+void removeFile(const std::string& path)
+{
+    DeleteFileW(wideName(path).c_str());
+}
+
+void appendBytes(const std::string& path, const std::string& bytes)
+{
+    const FileHandle file(CreateFileW(wideName(path).c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD put = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+void setOldModificationTime(const std::string& path)
+{
+    const FileHandle file(CreateFileW(wideName(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    SYSTEMTIME old = {};
+    old.wYear = 2001;
+    old.wMonth = 9;
+    old.wDay = 9;
+    FILETIME written;
+    SystemTimeToFileTime(&old, &written);
+    SetFileTime(file.get(), nullptr, nullptr, &written);
+}
+
+void replaceFile(const std::string& path, const std::string& bytes)
+{
+    const std::string fresh = path + ".saved";
+    writeBytes(fresh, bytes);
+    MoveFileExW(wideName(fresh).c_str(), wideName(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool makeHardLink(const std::string& link, const std::string& target)
+{
+    return CreateHardLinkW(wideName(link).c_str(), wideName(target).c_str(), nullptr) != 0;
+}
+
+bool makeSymbolicLink(const std::string& link, const std::string& target)
+{
+    std::string relative = target;
+    for (char& c : relative)
+        c = c == '/' ? '\\' : c;
+    using MakeLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    const auto makeLink = reinterpret_cast<MakeLink>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkW")));
+    if (makeLink && makeLink(wideName(link).c_str(), widened(relative).c_str(), 0) && exists(link))
+        return true;
+    // Wine says it made the link but makes none; it follows those of the
+    // Unix file system below it, though.
+    const std::string unixLink = unixPath(link);
+    if (unixLink.empty() || !startUnixProgram("/bin/ln -s \"" + target + "\" \"" + unixLink + "\""))
+        return false;
+    for (unsigned k = 0; k < 6000 && !exists(link); ++k)
+        Sleep(10);
+    return exists(link);
+}
+
+void markReadOnly(const std::string& path)
+{
+    SetFileAttributesW(wideName(path).c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+const char kClearReadOnly[] = "attrib -r";
+
 std::string fileIdentity(const std::string& path)
 {
-    const Handle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const FileHandle file(CreateFileW(wideName(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.valid() || !GetFileInformationByHandle(file.get(), &info))
@@ -212,4 +379,34 @@ std::string fileIdentity(const std::string& path)
     std::snprintf(text, sizeof text, "%lx:%lx:%lx", info.dwVolumeSerialNumber, info.nFileIndexHigh,
                   info.nFileIndexLow);
     return text;
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601, 11644473600 s before 1970.
+constexpr long long kFileTimeEpoch = 11644473600LL;
+
+}  // namespace
+
+long long modificationTime(const std::string& path)
+{
+    const FileHandle file(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    FILETIME written;
+    if (!file.valid() || !GetFileTime(file.get(), nullptr, nullptr, &written))
+        return -1;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000000ULL) - kFileTimeEpoch;
+}
+
+void setModificationTime(const std::string& path, long long seconds)
+{
+    const FileHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    const unsigned long long ticks = static_cast<unsigned long long>(seconds + kFileTimeEpoch) * 10000000ULL;
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(ticks);
+    written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SetFileTime(file.get(), nullptr, nullptr, &written);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "filter/Refusal.h"
-#include "tests/convert/HexBytes.h"
+#include "tests/support/HexBytes.h"
 
 namespace refusals {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filter/FileNames.h"
+#include "filter/PathPattern.h"
 
 namespace {
 
@@ -84,6 +85,50 @@ TEST(FileNames, NameOrder)
     const std::vector<std::string> expected = {"A.c", "a10.c", "a2.c", "b.c", "Z.c", "\x83\x40.c",
                                                "\x95\x5C.c"};
     EXPECT_EQ(names, expected);
+}
+
+// Walk patterns read as .gitignore lines read, against paths below a walked
+// folder; the rows of ASCII names expect what git check-ignore says of them.
+TEST(PathPatterns, MatchAsGitignoreLines)
+{
+    struct Row {
+        const char* glob;
+        const char* path;
+        bool folder;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"*.c", "a.c", false, true},
+        {"*.c", "src/deep/a.c", false, true},          // no slash: a name at any depth
+        {"*.c", "a.cpp", false, false},
+        {"src/*.c", "src/a.c", false, true},           // a slash anchors it
+        {"src/*.c", "x/src/a.c", false, false},
+        {"src/*.c", "src/deep/a.c", false, false},     // * stops at a slash
+        {"/a.c", "a.c", false, true},
+        {"/a.c", "src/a.c", false, false},
+        {"src/**/a.c", "src/a.c", false, true},        // ** is any number of folders, none too
+        {"src/**/a.c", "src/x/y/a.c", false, true},
+        {"**/gen", "x/y/gen", true, true},
+        {"a?.c", "ab.c", false, true},
+        {"a?.c", "a/.c", false, false},
+        {"build/", "build", true, true},               // a trailing slash: folders only
+        {"build/", "build", false, false},
+        {"build", "build", false, true},
+        {"\x95\x5C*", "x/\x95\x5C\x8E\xA6.c", false, true},  // 表* against 表示.c
+        {"src\\a.c", "src/a.c", false, true},           // a backslash separates too
+        {"\x95\x5C/a.c", "\x95\x5C/a.c", false, true},     // but not 表's trail byte
+        {"\x95\x5C/a.c", "\x95/a.c", false, false},
+        {"*.C", "a.c", false, false},                  // letters in their case
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(PathPattern(row.glob, false).matches(row.path, row.folder), row.matches)
+            << row.glob << " ~ " << row.path;
+    EXPECT_TRUE(PathPattern("*.C", true).matches("a.c", false));
+    // A folder it names takes in everything below.
+    EXPECT_TRUE(PathPattern("build/", false).matchesWithin("build/x/a.c"));
+    EXPECT_FALSE(PathPattern("build/", false).matchesWithin("build"));
+    EXPECT_TRUE(PathPattern("src", false).matchesWithin("src/a.c"));
+    EXPECT_FALSE(PathPattern("src", false).matchesWithin("lib/a.c"));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // quenwick-filter on POSIX systems only: what it keeps of a file it
 // rewrites in place (owner, permissions with setuid and setgid, extended
 // attributes, ACLs, file capabilities, holes, symbolic links), what it
-// refuses (FIFOs, attributes it cannot keep), what a signal leaves, and
-// failures that need a process limit, a second user or a device to provoke.
+// refuses (FIFOs, attributes it cannot keep, files whose owner may not
+// write them), permissions changed while it runs, what a signal or a pipe
+// that nobody reads does, and failures that need a process limit, a second
+// user or a device to provoke.
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,10 +25,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/FilterProcess_posix.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
 
 namespace fs = std::filesystem;
 
@@ -148,9 +152,6 @@ std::string netBindCapability()
     return le32(0x02000000) + le32(1u << 10) + le32(0) + le32(0) + le32(0);
 }
 
-const char kConvertible[] = "s = \"\x95\x5C\";\n";
-const char kConverted[] = "s = \"\x95\x5C\x5C\";\n";
-
 struct Kept {
     uid_t uid;
     gid_t gid;
@@ -262,6 +263,114 @@ TEST_F(FilterTest, AttributesThatCannotBeKeptLeaveTheOriginalUnlessDropped)
     }
 }
 
+// The owner's write permission is the mark -i goes by, for root as for the
+// owner, whatever the group's and others' bits say.
+TEST_F(FilterTest, InPlaceGoesByTheOwnersWritePermission)
+{
+    ASSERT_EQ(chown(dir.c_str(), 12345, 12345), 0);
+    const struct {
+        mode_t mode;
+        bool asOwner;  // else as root
+        bool rewritten;
+    } rows[] = {
+        {0444, false, false}, {0555, false, false}, {0464, false, false}, {0466, false, false},
+        {0444, true, false},  {0644, false, true},  {0200, false, true},  {0600, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mode) + (row.asOwner ? " as the owner" : " as root"));
+        const std::string code = file("code.c", kConvertible);
+        give(code, {12345, 12345, row.mode, {}});
+        const Outcome out = filterWith({"-i", code}, row.asOwner ? becomeOrdinaryUser : std::function<void()>());
+        struct stat after;
+        ASSERT_EQ(stat(code.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, row.mode);
+        if (row.rewritten) {
+            EXPECT_EQ(out.exitCode, 0) << out.err;
+            EXPECT_EQ(showHex(readBytes(code)), showHex(kConverted));
+        } else {
+            EXPECT_EQ(out.exitCode, 2);
+            EXPECT_EQ(out.err, "quenwick-filter: " + code +
+                                   ": the file is read-only; make it writable (chmod u+w) to rewrite it in place\n");
+            EXPECT_EQ(readBytes(code), kConvertible);
+        }
+        EXPECT_EQ(strays({"code.c"}), std::vector<std::string>{});
+        unlink(code.c_str());
+    }
+}
+
+// The system stamps changes with a clock that moves in steps of some
+// milliseconds. Waits for the step after the file's change time, so that
+// any change from now on bears a later one.
+void awaitLaterChangeTime(const std::string& path)
+{
+    struct stat file, probe;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const std::string clock = path + ".clock";
+    writeBytes(clock, "");
+    auto later = [&] {
+        return probe.st_ctim.tv_sec > file.st_ctim.tv_sec ||
+               (probe.st_ctim.tv_sec == file.st_ctim.tv_sec && probe.st_ctim.tv_nsec > file.st_ctim.tv_nsec);
+    };
+    do {
+        const struct timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+        ASSERT_EQ(chmod(clock.c_str(), 0600), 0);
+        ASSERT_EQ(stat(clock.c_str(), &probe), 0);
+    } while (!later());
+    unlink(clock.c_str());
+}
+
+// Another program changes only the file's permissions while -i converts
+// it: its change time tells, and the file keeps the new permissions.
+TEST_F(FilterTest, InPlaceSeesPermissionsChangedMeanwhile)
+{
+    const std::string changing = file("changing.c", kConvertible);
+    ASSERT_EQ(chmod(changing.c_str(), 0644), 0);
+    awaitLaterChangeTime(changing);
+    FilterRun run;
+    run.args = {"-i", changing};
+    const HeldOutcome out = runFilterHeld(run, changing, [&] { chmod(changing.c_str(), 0600); });
+    EXPECT_TRUE(out.held);
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(changing + ": changed by another program"), std::string::npos) << out.err;
+    EXPECT_EQ(readBytes(changing), kConvertible);
+    struct stat after;
+    ASSERT_EQ(stat(changing.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(strays({"changing.c"}), std::vector<std::string>{});
+}
+
+// Standard output that nobody reads: SIGPIPE ends the filter, as it ends
+// other programs, without a word; where SIGPIPE is ignored the filter says
+// that the pipe is broken and exits with 2.
+TEST_F(FilterTest, StandardOutputThatNobodyReads)
+{
+    const std::string text = file("text.c", kConvertible);
+    const struct {
+        bool ignored;
+        int exitCode;
+        std::string said;
+    } rows[] = {
+        {false, 128 + SIGPIPE, ""},
+        {true, 2, "quenwick-filter: " + text + ": cannot write standard output: Broken pipe\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+        const Outcome out = filterWith({text}, [&] {
+            int ends[2];
+            if (pipe(ends) != 0)
+                _exit(124);
+            close(ends[0]);
+            dup2(ends[1], 1);
+            close(ends[1]);
+            if (row.ignored)
+                signal(SIGPIPE, SIG_IGN);
+        });
+        EXPECT_EQ(out.exitCode, row.exitCode);
+        EXPECT_EQ(out.err, row.said);
+    }
+}
+
 // Makes open(O_TMPFILE) fail as on a file system without it.
 void withoutUnnamedFiles()
 {
@@ -362,7 +471,8 @@ TEST_F(FilterTest, SparseFileStaysSparse)
         ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
-    const Outcome out = filter({"-i", sparse});
+    // Its holes read as NUL bytes, which make it binary.
+    const Outcome out = filter({"-i", "--force", sparse});
     EXPECT_EQ(out.exitCode, 0) << out.err;
     struct stat after;
     ASSERT_EQ(stat(sparse.c_str(), &after), 0);
@@ -407,14 +517,83 @@ TEST_F(FilterTest, MappedFilesAndFilesThatCannotBeMapped)
     const size_t window = 64 << 20;
     std::string text = "\"" + std::string(window - 2, 'a') + "\x95\x5C\\n\x83\x5C\" \x94\x5C";
     const std::string large = file("large.txt", text);
-    for (bool outsideQuotes : {false, true}) {
-        const Outcome out = filter({outsideQuotes ? "-O" : "--", large});
+    for (bool everywhere : {false, true}) {
+        const Outcome out = filter({everywhere ? "-O" : "--", large});
         EXPECT_EQ(out.exitCode, 0);
-        EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text);
+        EXPECT_TRUE(out.out == reference::convert(text, everywhere).text);
     }
-    const Outcome proc = filter({"/proc/self/cmdline"});
+    // NUL bytes separate the arguments, so it takes --force.
+    const Outcome proc = filter({"--force", "/proc/self/cmdline"});
     EXPECT_EQ(proc.exitCode, 0) << proc.err;
-    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "/proc/self/cmdline" + '\0');
+    EXPECT_EQ(proc.out, std::string(QUENWICK_FILTER) + '\0' + "--force" + '\0' + "/proc/self/cmdline" + '\0');
+}
+
+// The diff of a walk, applied by patch -p1 to a copy of the tree, gives
+// what -i makes of the tree: lines with CRs, a last line without a newline,
+// hunks far apart and near, names with a blank, a newline and quotes.
+TEST_F(FilterTest, DiffAppliesWithPatch)
+{
+    const std::string hyo = "\x95\x5C";
+    std::string many;
+    for (int k = 0; k < 40; ++k)
+        many += k % 9 == 0 ? "s = \"" + hyo + "\";\n" : "line " + std::to_string(k) + "\n";
+    const std::pair<const char*, std::string> files[] = {
+        {"src/many.c", many},
+        {"src/crlf.pl", "print \"" + hyo + "\";\r\nprint 1;\r\n"},
+        {"src/sub/end.sh", "echo 1\necho '" + hyo + "'"},
+        {"src/sub/with blank.c", "x = '" + hyo + "';\n"},
+        {"src/sub/two\nlines \"quoted\".c", "x = '" + hyo + "';\n"},
+        {"src/same.c", "nothing\n"},
+    };
+    for (const char* base : {"", "copy"}) {
+        for (const auto& f : files) {
+            const fs::path at = fs::path(dir) / base / f.first;
+            fs::create_directories(at.parent_path());
+            writeBytes(at.string(), f.second);
+        }
+    }
+    FilterRun run;
+    run.args = {"--diff", "-r", "src"};
+    run.folder = dir;
+    const Outcome diff = runFilter(run);
+    ASSERT_EQ(diff.exitCode, 1) << diff.err;
+    // Its names start with src/, which patch finds in the copy.
+    writeBytes(path("changes.diff"), diff.out);
+    FilterRun patch;
+    patch.folder = path("copy");
+    const Outcome applied = runProgram({"/usr/bin/patch", "-p1", "-s", "-i", path("changes.diff")}, patch);
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    run.args = {"-i", "-r", "src"};
+    ASSERT_EQ(runFilter(run).exitCode, 0);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.first);
+        EXPECT_EQ(showHex(readBytes(joinPath(path("copy"), f.first))), showHex(readBytes(path(f.first))));
+        EXPECT_EQ(readBytes(path(f.first)) == f.second, std::string(f.first) == "src/same.c");
+    }
+}
+
+// A walk follows no symbolic link it finds and reads nothing that is not a
+// regular file; a link named on the command line is followed.
+TEST_F(FilterTest, WalkPassesOverLinksAndSpecialFiles)
+{
+    const std::string changes = "s = \"\x95\x5C\";\n";
+    makeFolder(path("tree"));
+    makeFolder(path("elsewhere"));
+    file("elsewhere/far.c", changes);
+    file("tree/own.c", changes);
+    fs::create_symlink(path("elsewhere"), path("tree/folder-link"));
+    fs::create_symlink(path("elsewhere/far.c"), path("tree/file-link.c"));
+    ASSERT_EQ(mkfifo(path("tree/fifo.c").c_str(), 0644), 0);
+    const auto guard = [] { alarm(10); };  // a FIFO read would wait for a writer
+    Outcome out = filterWith({"--check", "-r", "-v", path("tree")}, guard);
+    EXPECT_EQ(out.exitCode, 1) << out.err;
+    EXPECT_EQ(out.out, path("tree/own.c") + ":1:6\n");
+    EXPECT_EQ(out.err, "quenwick-filter: " + path("tree/fifo.c") + ": not a regular file, passed over\n" +
+                           "quenwick-filter: " + path("tree/file-link.c") + ": symbolic link, not followed\n" +
+                           "quenwick-filter: " + path("tree/folder-link") + ": symbolic link, not followed\n");
+    out = filter({"--check", "-r", path("tree/folder-link")});
+    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.out, path("tree/folder-link/far.c") + ":1:6\n");
 }
 
 }  // namespace

@@ -1,25 +1,27 @@
 // quenwick-filter run as a program, the same tables for the POSIX build and
 // for quenwick-filter.exe under Wine: its output against the worked examples
 // and a reference, files larger than its read buffer, --check positions and
-// exit codes, in-place rewriting and its errors; --undo against the
-// conversion it undoes, and the classes of --classify.
+// exit codes, in-place rewriting and its errors (a file that another
+// program changes meanwhile, hard and symbolic links, read-only files);
+// --undo against the conversion it undoes, and the classes of --classify.
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tests/convert/HexBytes.h"
-#include "tests/support/ReferenceConversion.h"
-#include "tests/convert/TextKinds.h"
-#include "tests/convert/WorkedExamples.h"
 #include "tests/filter/FilterFixture.h"
 #include "tests/filter/RefusalCases.h"
+#include "tests/support/HexBytes.h"
+#include "tests/support/ReferenceConversion.h"
+#include "tests/support/TextKinds.h"
+#include "tests/support/WorkedExamples.h"
 
 namespace {
 
 struct CheckRow {
     const char* what;
     std::string input;
-    bool outsideQuotes;
+    bool everywhere;
     std::string positions;  // FILE stands for the file's name
     int exitCode;
 };
@@ -33,7 +35,7 @@ protected:
         SCOPED_TRACE(row.what);
         const std::string reported = file("reported", row.input);
         std::vector<std::string> args = {option, reported};
-        if (row.outsideQuotes)
+        if (row.everywhere)
             args.push_back("-O");
         const Outcome out = filter(args);
         std::string expected = row.positions;
@@ -50,12 +52,15 @@ TEST_F(FilterTest, WorkedExamplesThroughStandardInputAndFiles)
     for (const examples::Example& e : examples::table) {
         SCOPED_TRACE(e.what);
         std::vector<std::string> mode;
-        if (e.outsideQuotes)
+        if (e.everywhere)
             mode.push_back("-O");
         const std::string input = hexBytes(e.input);
         const Outcome piped = filter(mode, input);
         EXPECT_EQ(piped.exitCode, 0);
         EXPECT_EQ(showHex(piped.out), showHex(hexBytes(e.output)));
+        // A named file with a NUL byte is binary and takes --force.
+        if (input.find('\0') != std::string::npos)
+            mode.push_back("--force");
         mode.push_back(file("example", input));
         const Outcome named = filter(mode);
         EXPECT_EQ(named.exitCode, 0);
@@ -85,10 +90,10 @@ TEST_F(FilterTest, CharactersAcrossTheReadBuffer)
         text += "\x95\x5C";
         text += "\\n\x83\x5C\" tail \x94\x5C";
         const std::string path = file("big", text);
-        for (bool outsideQuotes : {false, true}) {
-            const Outcome out = filter({outsideQuotes ? "-O" : "--", path});
+        for (bool everywhere : {false, true}) {
+            const Outcome out = filter({everywhere ? "-O" : "--", path});
             EXPECT_EQ(out.exitCode, 0);
-            EXPECT_TRUE(out.out == reference::convert(text, outsideQuotes).text) << lead;
+            EXPECT_TRUE(out.out == reference::convert(text, everywhere).text) << lead;
         }
     }
 }
@@ -104,14 +109,15 @@ TEST_F(FilterTest, LargeRandomFilesAndPipesEqualTheReference)
         c = static_cast<char>(k < 10 ? interesting[k] : any(rng));
     }
     const std::string random = file("random", text);
-    for (bool outsideQuotes : {false, true}) {
-        const std::string expected = reference::convert(text, outsideQuotes).text;
-        const Outcome named = filter({outsideQuotes ? "-O" : "--", random});
+    for (bool everywhere : {false, true}) {
+        const std::string expected = reference::convert(text, everywhere).text;
+        // NUL bytes make it binary: a named file of it takes --force.
+        const Outcome named = filter({"--force", everywhere ? "-O" : "--", random});
         EXPECT_EQ(named.exitCode, 0);
         EXPECT_TRUE(named.out == expected);
         // Through a pipe the reads come in whatever pieces the pipe gives.
         FilterRun run;
-        if (outsideQuotes)
+        if (everywhere)
             run.args.push_back("-O");
         run.input = text;
         run.inputThroughPipe = true;
@@ -225,6 +231,159 @@ TEST_F(FilterTest, InPlaceRefusals)
     EXPECT_EQ(strays({"plain", "folder"}), std::vector<std::string>{});
 }
 
+// Another program changes the file while -i converts it, at the last point
+// before the converted copy would take its place where it still can: the
+// filter sees it, leaves the file as that program made it, leaves nothing
+// else behind and exits with 2.
+TEST_F(FilterTest, InPlaceLeavesAFileChangedMeanwhile)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        std::string after;  // the file once the filter is done
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"nothing changes", [](const std::string&) {}, kConverted, 0},
+        {"a line is added", [](const std::string& p) { appendBytes(p, "added\n"); },
+         std::string(kConvertible) + "added\n", 2},
+        {"rewritten at the same size", [](const std::string& p) { writeBytes(p, "s = \"\x83\x5C\";\n"); },
+         "s = \"\x83\x5C\";\n", 2},
+        {"another file saved in its place", [](const std::string& p) { replaceFile(p, "saved\n"); },
+         "saved\n", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string changing = file("changing.c", kConvertible);
+        // So that a write during the run shows in the time, however soon.
+        setOldModificationTime(changing);
+        FilterRun run;
+        run.args = {"-i", changing};
+        const HeldOutcome out = runFilterHeld(run, changing, [&] { row.change(changing); });
+        EXPECT_TRUE(out.held);
+        EXPECT_EQ(out.exitCode, row.exitCode) << out.err;
+        if (row.exitCode != 0) {
+            EXPECT_NE(out.err.find(changing + ": changed by another program"), std::string::npos) << out.err;
+            EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
+        }
+        EXPECT_EQ(showHex(readBytes(changing)), showHex(row.after));
+        EXPECT_EQ(strays({"changing.c"}), std::vector<std::string>{});
+    }
+}
+
+// A file with more than one name: the name given gets the new text, the
+// others keep the old one, and a note says so. Nothing to change, nothing
+// to say.
+TEST_F(FilterTest, InPlaceTellsOfOtherHardLinks)
+{
+    struct Row {
+        const char* text;
+        unsigned otherNames;
+        const char* note;  // after "NAME: rewritten under this name alone; "
+    };
+    const Row rows[] = {
+        {kConvertible, 1, "its other hard link keeps the old text"},
+        {kConvertible, 2, "its 2 other hard links keep the old text"},
+        {kConverted, 1, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.otherNames) + (row.note ? " converted" : " unchanged"));
+        const std::string named = file("named.c", row.text);
+        std::vector<std::string> names = {"named.c"};
+        for (unsigned k = 0; k < row.otherNames; ++k) {
+            names.push_back("other" + std::to_string(k) + ".c");
+            ASSERT_TRUE(makeHardLink(path(names.back()), named));
+        }
+        const Outcome out = filter({"-i", named});
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        if (row.note) {
+            EXPECT_EQ(out.err, "quenwick-filter: " + named + ": rewritten under this name alone; " +
+                                   row.note + "\n");
+            EXPECT_EQ(showHex(readBytes(named)), showHex(kConverted));
+        } else {
+            EXPECT_EQ(out.err, "");
+        }
+        for (size_t k = 1; k < names.size(); ++k)
+            EXPECT_EQ(showHex(readBytes(path(names[k]))), showHex(row.text)) << names[k];
+        EXPECT_EQ(strays(names), std::vector<std::string>{});
+        for (const std::string& name : names)
+            removeFile(path(name));
+    }
+}
+
+// -i through a symbolic link rewrites the file it points to, beside that
+// file, and the link stays a link to it; a link that leads nowhere is an
+// error.
+TEST_F(FilterTest, InPlaceFollowsSymbolicLinks)
+{
+    struct Row {
+        const char* what;
+        const char* folder;  // the link's, in the test's folder; "" for that one
+        const char* name;
+        const char* pointer;  // what the link holds, from its own folder
+        const char* targetFolder;
+    };
+    const Row rows[] = {
+        {"beside its file", "", "link.c", "target.c", ""},
+        {"into another folder", "a", "link.c", "../b/target.c", "b"},
+        {"to another link", "", "second.c", "link.c", ""},
+    };
+    auto in = [this](const std::string& folder) { return folder.empty() ? dir : path(folder); };
+    makeFolder(path("a"));
+    makeFolder(path("b"));
+    for (const Row& row : rows) {
+        writeBytes(joinPath(in(row.targetFolder), "target.c"), kConvertible);
+        ASSERT_TRUE(makeSymbolicLink(joinPath(in(row.folder), row.name), row.pointer)) << row.what;
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string link = joinPath(in(row.folder), row.name);
+        const std::string target = joinPath(in(row.targetFolder), "target.c");
+        writeBytes(target, kConvertible);
+        const Outcome out = filter({"-i", link});
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(out.err, "");
+        EXPECT_EQ(showHex(readBytes(target)), showHex(kConverted));
+        EXPECT_EQ(fileIdentity(link), fileIdentity(target));  // still the link
+        EXPECT_EQ(strays({"a", "b", "link.c", "second.c", "target.c"}), std::vector<std::string>{});
+        EXPECT_EQ(namesIn(path("a")), std::vector<std::string>{"link.c"});
+        EXPECT_EQ(namesIn(path("b")), std::vector<std::string>{"target.c"});
+    }
+
+    const std::string gone = path("gone.c");
+    writeBytes(path("missing.c"), kConvertible);
+    ASSERT_TRUE(makeSymbolicLink(gone, "missing.c"));
+    removeFile(path("missing.c"));
+    const Outcome out = filter({"-i", gone});
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.err.find(gone + ": No such file"), std::string::npos) << out.err;
+    EXPECT_EQ(strays({"a", "b", "link.c", "second.c", "target.c", "gone.c"}), std::vector<std::string>{});
+}
+
+// Reading a file is no writing, but -i refuses a file marked read-only on
+// either system, as a program of that system that saves files does, and
+// names the command that takes the mark away.
+TEST_F(FilterTest, InPlaceRefusesAReadOnlyFile)
+{
+    const std::string locked = file("locked.c", kConvertible);
+    markReadOnly(locked);
+    const std::string before = fileIdentity(locked);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-i", locked}, {"-i", "--unconverted", locked}}) {
+        SCOPED_TRACE(args[1]);
+        const Outcome out = filter(args);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_NE(out.err.find(locked + ": the file is read-only"), std::string::npos) << out.err;
+        EXPECT_NE(out.err.find(kClearReadOnly), std::string::npos) << out.err;
+        EXPECT_EQ(readBytes(locked), kConvertible);
+        EXPECT_EQ(fileIdentity(locked), before);
+    }
+    const Outcome read = filter({locked});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(showHex(read.out), showHex(kConverted));
+    EXPECT_EQ(strays({"locked.c"}), std::vector<std::string>{});
+}
+
 TEST_F(FilterTest, ErrorsNameTheFileAndExitWithTwo)
 {
     const std::string good = file("good", "'\x95\x5C'");
@@ -278,10 +437,10 @@ TEST_F(FilterTest, UndoGivesBackWhatTheConversionChanged)
         if (reference::backslashAfterTrail5C(text))
             continue;
         ++checked;
-        const bool outsideQuotes = round % 2 == 1;
-        const std::string converted = reference::convert(text, outsideQuotes).text;
+        const bool everywhere = round % 2 == 1;
+        const std::string converted = reference::convert(text, everywhere).text;
         std::vector<std::string> args = {"--undo"};
-        if (outsideQuotes)
+        if (everywhere)
             args.push_back("-O");
         const Outcome piped = filter(args, converted);
         ASSERT_EQ(piped.exitCode, 0) << piped.err;
@@ -295,7 +454,7 @@ TEST_F(FilterTest, UndoRemovesOnlyWhereTheRulesAdd)
     struct Row {
         const char* what;
         const char* input;
-        bool outsideQuotes;
+        bool everywhere;
         const char* output;
     };
     const Row rows[] = {
@@ -311,7 +470,7 @@ TEST_F(FilterTest, UndoRemovesOnlyWhereTheRulesAdd)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<std::string> args = {"--undo"};
-        if (row.outsideQuotes)
+        if (row.everywhere)
             args.push_back("-O");
         const Outcome out = filter(args, hexBytes(row.input));
         EXPECT_EQ(out.exitCode, 0);
@@ -374,13 +533,17 @@ TEST_F(FilterTest, ClassifyAgreesWithCheck)
 // Each text of the refusal table through standard output, -i and --check:
 // a refused one gets one message naming the file and the reason, exit 2 and
 // no output, and -i leaves it as it was without a temporary file; the near
-// misses convert as usual. --force converts a refused one all the same.
+// misses convert as usual. --force converts a refused one all the same. A
+// near miss with a NUL byte is binary: a named file of it is refused too,
+// standard input converts it.
 TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
 {
     std::vector<std::string> made;  // the files of the cases so far
     for (const refusals::Case& c : refusals::table) {
         SCOPED_TRACE(c.what);
-        const bool refused = c.refusal != Refusal::none;
+        const bool binary = c.refusal == Refusal::none && c.text.find('\0') != std::string::npos;
+        const bool refused = c.refusal != Refusal::none || binary;
+        const char* mentions = binary ? "binary" : c.mentions;
         const std::string converted = reference::convert(c.text, false).text;
         const std::string name = c.name ? c.name : "source.txt";
         made.push_back(name);
@@ -393,7 +556,7 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
             }
             EXPECT_EQ(std::count(out.err.begin(), out.err.end(), '\n'), 1) << out.err;
             EXPECT_NE(out.err.find(path + ": refused"), std::string::npos) << out.err;
-            EXPECT_NE(out.err.find(c.mentions), std::string::npos) << out.err;
+            EXPECT_NE(out.err.find(mentions), std::string::npos) << out.err;
         };
 
         Outcome out = filter({path});
@@ -402,7 +565,7 @@ TEST_F(FilterTest, RefusesWhatTheConversionWouldDamage)
         expectMessage(out);
         if (!c.name) {
             out = filter({}, c.text);  // standard input decides on the same bytes
-            EXPECT_EQ(out.exitCode, refused ? 2 : 0);
+            EXPECT_EQ(out.exitCode, refused && !binary ? 2 : 0);
         }
 
         out = filter({"--check", path});
@@ -459,7 +622,7 @@ TEST_F(FilterTest, UnconvertedTextGetsEveryBackslashAndComesBack)
     for (const examples::Example& e : examples::unconverted) {
         SCOPED_TRACE(e.what);
         std::vector<std::string> mode = {"--unconverted"};
-        if (e.outsideQuotes)
+        if (e.everywhere)
             mode.push_back("-O");
         const std::string input = hexBytes(e.input);
         const std::string output = hexBytes(e.output);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "filter/Options.h"
+#include "filter/WalkSelection.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(OptionDocs, EveryTextAgreesWithTheOptionTable)
     const Document documents[] = {
         {nullptr, true, {}, {}},
         {"filter/quenwick-filter.1", true, {}, {}},
-        {"filter/README.md", true, {}, {"--install"}},
+        {"filter/README.md", true, {}, {"--install", "--hook-stage", "--all-files"}},
         // The Windows program accepts --drop-attributes, which changes
         // nothing there, so its READMEs leave it out.
         {"docs/README.en.txt", true, {"--drop-attributes"}, {}},
@@ -117,6 +118,40 @@ TEST(OptionDocs, EveryTextAgreesWithTheOptionTable)
             }
         }
     }
+}
+
+// The extensions a walk takes by default, in every text that lists them and
+// in the pre-commit hooks, which hand the filter the same files.
+TEST(OptionDocs, WalkExtensionsAgreeWithEveryList)
+{
+    const std::vector<std::string> extensions = walkExtensions();
+    const Document lists[] = {
+        {nullptr, true, {}, {}},
+        {"filter/quenwick-filter.1", true, {}, {}},
+        {"filter/README.md", true, {}, {}},
+        {"docs/README.en.txt", true, {}, {}},
+        {"docs/README.ja.txt", true, {}, {}},
+    };
+    for (const Document& document : lists) {
+        SCOPED_TRACE(document.path ? document.path : "--help");
+        const std::string text = plain(textOf(document));
+        for (const std::string& extension : extensions)
+            EXPECT_TRUE(std::regex_search(text, std::regex("\\*\\." + extension + "([^A-Za-z0-9]|$)")))
+                << "*." << extension << " is not listed";
+    }
+    const Document hooks = {".pre-commit-hooks.yaml", false, {}, {}};
+    const std::string yaml = textOf(hooks);
+    static const std::regex files(R"(files: '\(\?i\)\\\.\(([a-z|]+)\)\$')");
+    int hooksSeen = 0;
+    for (std::sregex_iterator at(yaml.begin(), yaml.end(), files), end; at != end; ++at) {
+        ++hooksSeen;
+        std::set<std::string> listed;
+        std::istringstream names((*at)[1]);
+        for (std::string name; std::getline(names, name, '|');)
+            listed.insert(name);
+        EXPECT_EQ(listed, std::set<std::string>(extensions.begin(), extensions.end()));
+    }
+    EXPECT_EQ(hooksSeen, 2);  // quenwick-check and quenwick-fix
 }
 
 }  // namespace

@@ -14,11 +14,13 @@ namespace {
 
 // The options a row expects, as letters: O outside quotes, i in place,
 // c --check, C --classify, u --undo, n --unconverted, f --force, d
-// --drop-attributes.
+// --drop-attributes, r --recursive, D --diff, l --list, v --verbose, q
+// --quiet, k --keep-date, w --columns=characters; then the values given,
+// as j=N, +GLOB (--include), -GLOB (--exclude) and s=NAME.
 std::string flagsOf(const Options& o)
 {
     std::string flags;
-    if (o.outsideQuotes)
+    if (o.everywhere)
         flags += 'O';
     if (o.inPlace)
         flags += 'i';
@@ -34,6 +36,28 @@ std::string flagsOf(const Options& o)
         flags += 'f';
     if (o.mayDropAttributes)
         flags += 'd';
+    if (o.recursive)
+        flags += 'r';
+    if (o.report == Report::diff)
+        flags += 'D';
+    if (o.report == Report::names)
+        flags += 'l';
+    if (o.verbosity == Verbosity::verbose)
+        flags += 'v';
+    if (o.verbosity == Verbosity::quiet)
+        flags += 'q';
+    if (o.keepDate)
+        flags += 'k';
+    if (o.characterColumns)
+        flags += 'w';
+    if (o.jobs)
+        flags += " j=" + std::to_string(o.jobs);
+    for (const std::string& glob : o.include)
+        flags += " +" + glob;
+    for (const std::string& glob : o.exclude)
+        flags += " -" + glob;
+    if (!o.stdinName.empty())
+        flags += " s=" + o.stdinName;
     return flags;
 }
 
@@ -65,6 +89,26 @@ TEST(Options, ArgumentsThatRun)
          "infd",
          {"a"}},
         {"--unconverted with --classify", {"--classify", "--unconverted", "a"}, "Cn", {"a"}},
+        {"a walk", {"-r", "src"}, "r", {"src"}},
+        {"a long value after =", {"--include=*.c", "-r", "a"}, "r +*.c", {"a"}},
+        {"a long value as the next argument", {"--exclude", "build/", "a"}, " -build/", {"a"}},
+        {"patterns repeat in order", {"--include", "*.c", "--include=*.h", "--exclude=x/"}, " +*.c +*.h -x/",
+         {"-"}},
+        {"a value that looks like an option", {"--include", "-O", "a"}, " +-O", {"a"}},
+        {"a letter's value in its argument", {"-j4", "a"}, " j=4", {"a"}},
+        {"a letter's value as the next argument", {"-j", "12", "a"}, " j=12", {"a"}},
+        {"a letter with a value ends its group", {"-rj3", "a"}, "r j=3", {"a"}},
+        {"--jobs", {"--jobs=256", "a"}, " j=256", {"a"}},
+        {"--diff", {"--diff", "a"}, "D", {"a"}},
+        {"--diff with --undo", {"--undo", "--diff", "a"}, "uD", {"a"}},
+        {"-l", {"-l", "a"}, "l", {"a"}},
+        {"the report given last holds", {"--check", "--diff", "--list", "a"}, "l", {"a"}},
+        {"-v", {"-v", "-i", "a"}, "iv", {"a"}},
+        {"-q", {"-q", "--check", "a"}, "cq", {"a"}},
+        {"--stdin-filename", {"--stdin-filename", "x.pl"}, " s=x.pl", {"-"}},
+        {"--keep-date", {"-i", "--keep-date", "a"}, "ik", {"a"}},
+        {"--columns=characters", {"--check", "--columns=characters", "a"}, "cw", {"a"}},
+        {"--columns bytes", {"--columns", "bytes", "a"}, "", {"a"}},
     };
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -111,6 +155,25 @@ TEST(Options, ArgumentsThatStopBeforeAnyFile)
         {"-i without a file", {"-i"}, Command::usageError, {"standard input"}, nullptr},
         {"-i with standard input", {"-i", "a", "-"}, Command::usageError, {"standard input"},
          nullptr},
+        {"a value for an option without one", {"--check=yes"}, Command::usageError,
+         {"'--check' takes no value"}, nullptr},
+        {"no value at the end", {"a", "--include"}, Command::usageError,
+         {"'--include' needs a value (GLOB)"}, nullptr},
+        {"no value for a letter at the end", {"-rj"}, Command::usageError, {"'-j' needs a value (N)"},
+         nullptr},
+        {"no jobs", {"-j0"}, Command::usageError, {"from 1 to 256", "'0'"}, nullptr},
+        {"too many jobs", {"--jobs=257"}, Command::usageError, {"'257'"}, nullptr},
+        {"jobs that are no number", {"-j", "x4"}, Command::usageError, {"'x4'"}, nullptr},
+        {"an empty pattern", {"--exclude="}, Command::usageError, {"not empty"}, nullptr},
+        {"an empty name", {"--stdin-filename", ""}, Command::usageError, {"--stdin-filename"}, nullptr},
+        {"columns of no kind", {"--columns=lines"}, Command::usageError,
+         {"bytes or characters", "'lines'"}, nullptr},
+        {"-q with -v", {"-q", "-v"}, Command::usageError, {"--quiet and --verbose"}, nullptr},
+        {"-v with -q in one group", {"-vq"}, Command::usageError, {"--quiet and --verbose"}, nullptr},
+        {"--diff with -i", {"--diff", "-i", "a"}, Command::usageError, {"--diff and --in-place"},
+         nullptr},
+        {"--list with -i", {"-i", "-l", "a"}, Command::usageError, {"--list and --in-place"}, nullptr},
+        {"an unknown option with a value", {"--bogus=1"}, Command::usageError, {"'--bogus'"}, "=1"},
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -144,8 +207,16 @@ TEST(Options, EachPassFollowsItsOptions)
     }
 }
 
+// A value each option that takes one accepts.
+std::string sampleValue(const OptionSpec& option)
+{
+    const std::string name = option.name;
+    return name == "jobs" ? "3" : name == "columns" ? "characters" : "x.c";
+}
+
 // A letter or a name given twice would leave one of its rows unreachable;
-// a letter does what its long name does.
+// a letter does what its long name does, and a value is taken after "="
+// as it is as the next argument.
 TEST(Options, EveryLetterAndNameIsOneOption)
 {
     std::set<char> letters;
@@ -153,12 +224,25 @@ TEST(Options, EveryLetterAndNameIsOneOption)
     for (const OptionSpec& option : optionTable()) {
         SCOPED_TRACE(option.name);
         EXPECT_TRUE(names.insert(option.name).second);
-        const Command named = parseCommand({std::string("--") + option.name, "file"});
+        EXPECT_EQ(option.argument != nullptr, option.take != nullptr);
+        EXPECT_EQ(option.apply == nullptr, option.take != nullptr);
+        std::vector<std::string> value;
+        if (option.argument)
+            value.push_back(sampleValue(option));
+        std::vector<std::string> args = {std::string("--") + option.name};
+        args.insert(args.end(), value.begin(), value.end());
+        args.push_back("file");
+        const Command named = parseCommand(args);
         EXPECT_NE(named.action, Command::usageError) << named.problem;
+        if (option.argument) {
+            const Command joined = parseCommand({std::string("--") + option.name + "=" + value[0], "file"});
+            EXPECT_EQ(flagsOf(joined.options), flagsOf(named.options));
+        }
         if (!option.letter)
             continue;
         EXPECT_TRUE(letters.insert(option.letter).second) << option.letter;
-        const Command lettered = parseCommand({std::string("-") + option.letter, "file"});
+        args[0] = std::string("-") + option.letter;
+        const Command lettered = parseCommand(args);
         EXPECT_EQ(lettered.action, named.action);
         EXPECT_EQ(flagsOf(lettered.options), flagsOf(named.options));
     }

@@ -66,7 +66,7 @@ Finding finding(uint64_t line, uint64_t column, bool quoted, bool lineEnd, bool 
     Finding f;
     f.line = line;
     f.column = column;
-    f.quoted = quoted;
+    f.context = quoted ? "in quotes" : "outside quotes";
     f.lineEnd = lineEnd;
     f.backslashFollows = backslashFollows;
     // The default conversion adds nothing where a backslash follows.

@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "hostsim/HostProtocol.h"
 #include "link_support_win32.h"
+#include "tests/support/ImportHook_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ std::string folderOf(const std::string& path)
 bool recordIsZero(const HostLink& link)
 {
     return !link.heap && !link.mainWindow && !link.version && !link.activePane && !link.otherPane &&
-           !link.firstPane && !link.secondPane && !link.hiddenEditText && !link.hostExePath &&
+           !link.firstPane && !link.secondPane && !link.editedFileName && !link.hostExePath &&
            !link.hostIniPath && !link.captureIncomplete && !link.activeView.topLine &&
            !link.activeView.selLength && !link.otherView.topLine;
 }
@@ -55,12 +58,7 @@ public:
         window_ = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr,
                                   nullptr, wc.hInstance, nullptr);
         SetForegroundWindow(window_);
-        for (int i = 0; i < 100 && GetForegroundWindow() != window_; ++i) {
-            MSG m;
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&m);
-            Sleep(10);
-        }
+        waitDispatching([this] { return GetForegroundWindow() == window_; });
     }
     // Class names match without regard to case within a process, so the
     // class goes with its window and a later one may differ only in case.
@@ -82,6 +80,45 @@ private:
     HWND window_;
 };
 
+// The sleeps this thread takes while it lives, counted through the
+// program's import of Sleep: the capture's waiting is told by its sleeps,
+// not by a clock that a busy machine slows down.
+class CountedSleeps {
+public:
+    CountedSleeps()
+    {
+        real_ = reinterpret_cast<SleepFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "Sleep")));
+        thread_ = GetCurrentThreadId();
+        taken_ = 0;
+        other_ = 0;
+        hook_.reset(new ImportHook("kernel32.dll", "Sleep", reinterpret_cast<void*>(&sleep)));
+    }
+    bool hooked() const { return real_ && hook_->original(); }
+    // Sleeps of the capture's step, 50 ms, and of any other length.
+    int taken() const { return taken_; }
+    int other() const { return other_; }
+
+private:
+    using SleepFunction = void(WINAPI*)(DWORD);
+    static void WINAPI sleep(DWORD ms)
+    {
+        if (GetCurrentThreadId() == thread_)
+            ++(ms == 50 ? taken_ : other_);
+        real_(ms);
+    }
+
+    static SleepFunction real_;
+    static DWORD thread_;
+    static int taken_, other_;
+    std::unique_ptr<ImportHook> hook_;
+};
+
+CountedSleeps::SleepFunction CountedSleeps::real_ = nullptr;
+DWORD CountedSleeps::thread_ = 0;
+int CountedSleeps::taken_ = 0;
+int CountedSleeps::other_ = 0;
+
 TEST(FindHostWindow, MainWindowOrItsHelperInFront)
 {
     for (bool oniwnd : {false, true}) {
@@ -91,11 +128,16 @@ TEST(FindHostWindow, MainWindowOrItsHelperInFront)
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         // Found at the first try: no 50 ms sleep came before the answer.
-        const DWORD before = GetTickCount();
-        const HWND found = HostLink::findHostWindow();
-        const DWORD took = GetTickCount() - before;
+        HWND found = nullptr;
+        int slept = -1;
+        {
+            const CountedSleeps sleeps;
+            ASSERT_TRUE(sleeps.hooked());
+            found = HostLink::findHostWindow();
+            slept = sleeps.taken() + sleeps.other();
+        }
         EXPECT_EQ(found, host.mainWindow());
-        EXPECT_LT(took, 50u);
+        EXPECT_EQ(slept, 0);
     }
 }
 
@@ -104,9 +146,10 @@ TEST(FindHostWindow, HelperInFrontWithoutMainWindow)
     OwnForeground helper(hostprotocol::foregroundClass);
     ASSERT_TRUE(helper.inFront());
     ASSERT_EQ(FindWindowA(hostprotocol::mainWindowClass, nullptr), nullptr);
-    const DWORD before = GetTickCount();
+    const CountedSleeps sleeps;
+    ASSERT_TRUE(sleeps.hooked());
     HostLink link;
-    EXPECT_LT(GetTickCount() - before, 1000u) << "no waiting";
+    EXPECT_EQ(sleeps.taken() + sleeps.other(), 0) << "no waiting";
     EXPECT_TRUE(link.captureFailed());
     EXPECT_EQ(link.captureIncomplete, 1);
     EXPECT_EQ(link.heap, nullptr);
@@ -121,11 +164,11 @@ TEST(FindHostWindow, NoHostAtAll)
         OwnForeground other(name);
         ASSERT_TRUE(other.inFront());
         ASSERT_EQ(other.className(), name);
-        const DWORD before = GetTickCount();
+        const CountedSleeps sleeps;
+        ASSERT_TRUE(sleeps.hooked());
         HostLink link;
-        const DWORD took = GetTickCount() - before;
-        EXPECT_GE(took, 2000u) << "fifty tries 50 ms apart";
-        EXPECT_LT(took, 10000u);
+        EXPECT_EQ(sleeps.taken(), 50) << "fifty tries 50 ms apart, a sleep after each";
+        EXPECT_EQ(sleeps.other(), 0);
         EXPECT_TRUE(link.captureFailed());
         EXPECT_EQ(link.captureIncomplete, 1);
         EXPECT_EQ(link.heap, nullptr);
@@ -152,7 +195,7 @@ TEST(Capture, WholeCaptureOfTheForegroundHost)
     EXPECT_TRUE(samePath(link.hostExePath, host.hostExePath())) << link.hostExePath;
     EXPECT_TRUE(samePath(link.hostIniPath, withIniEnding(host.hostExePath()))) << link.hostIniPath;
     EXPECT_EQ(link.version, 0x00490001u);
-    EXPECT_STREQ(link.hiddenEditText, "");
+    EXPECT_STREQ(link.editedFileName, "");
     EXPECT_EQ(link.activeView.topLine, 1);
     EXPECT_EQ(link.activeView.caretLine, 1);
     EXPECT_EQ(link.activeView.selStart, 14);
@@ -197,9 +240,9 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
         const char* what;
         SimulatorExe exe;
         std::string hostFileName;
-        InfoWindow tedit, exeName, iniFilePath;
+        InfoWindow editedFileName, exeName, iniFilePath;
         const char* folderFile;   // a file made beside the host first
-        std::string hidden;       // expected hiddenEditText
+        std::string fileName;     // expected editedFileName
         std::string exePath;      // expected; "=host" for the simulator's own
         std::string iniPath;      // expected; "=rule" for the exe path ending in "ini"
         HostVersion version;
@@ -209,8 +252,8 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
     const std::string vEn = hostdriver::versionFile(VersionFile::V0_73_0_1_En);
     const Row rows[] = {
         {"nothing but the pane", SimulatorExe::V0_73_0_1, "hostsim.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
-        {"hidden edit text", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, "\x95\x5C secret"}, {}, {}, nullptr, "\x95\x5C secret", "=host", "=rule", 0x00490001},
-        {"empty hidden edit", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, ""}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
+        {"edited file name", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, "\x95\x5C secret"}, {}, {}, nullptr, "\x95\x5C secret", "=host", "=rule", 0x00490001},
+        {"empty edited file name", SimulatorExe::V0_73_0_1, "hostsim.exe", {true, ""}, {}, {}, nullptr, "", "=host", "=rule", 0x00490001},
         {"older simulator", SimulatorExe::V0_72_0_5, "hostsim.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0x00480005},
         {"simulator without version", SimulatorExe::NoVersion, "TeraPad.exe", {}, {}, {}, nullptr, "", "=host", "=rule", 0},
         {"exe-name window", SimulatorExe::V0_73_0_1, "hostsim.exe", {}, {true, v0726}, {}, nullptr, "", v0726, withIniEnding(v0726), 0x00480006},
@@ -227,7 +270,7 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Scenario sc;
-        sc.tedit = row.tedit;
+        sc.editedFileName = row.editedFileName;
         sc.exeName = row.exeName;
         sc.iniFilePath = row.iniFilePath;
         SessionOptions options;
@@ -244,8 +287,8 @@ TEST(Capture, InformationWindowsAndInstallationDetails)
         HostLink link(detached);
         link.attach(host.mainWindow());
         ASSERT_FALSE(link.captureFailed());
-        ASSERT_NE(link.hiddenEditText, nullptr);
-        EXPECT_EQ(std::string(link.hiddenEditText), row.hidden);
+        ASSERT_NE(link.editedFileName, nullptr);
+        EXPECT_EQ(std::string(link.editedFileName), row.fileName);
         const std::string exePath = row.exePath == "=host" ? host.hostExePath() : row.exePath;
         ASSERT_NE(link.hostExePath, nullptr);
         EXPECT_TRUE(samePath(link.hostExePath, exePath)) << link.hostExePath << " / " << exePath;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 
 namespace {
@@ -75,17 +76,14 @@ LRESULT exchange(FakeMain& main, bool put, WPARAM scope, LPARAM lParam)
     if (main.exchange == Exchange::Zero)
         return 0;
     main.blockName = hostprotocol::blockName(static_cast<uint32_t>(reinterpret_cast<UINT_PTR>(main.window)));
-    HANDLE block = OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, main.blockName.c_str());
-    if (!block)
+    const MappingHandle block(OpenFileMappingA(FILE_MAP_WRITE | FILE_MAP_READ, FALSE, main.blockName.c_str()));
+    if (!block.valid())
         return 0;
-    char* view = static_cast<char*>(MapViewOfFile(block, FILE_MAP_WRITE | FILE_MAP_READ, 0, 0, 0));
-    if (!view) {
-        CloseHandle(block);
+    const MappedView mapped(block, FILE_MAP_WRITE | FILE_MAP_READ);
+    char* view = mapped.bytes();
+    if (!view)
         return 0;
-    }
-    MEMORY_BASIC_INFORMATION info{};
-    VirtualQuery(view, &info, sizeof info);
-    main.blockSize = info.RegionSize;
+    main.blockSize = mapped.size();
     const size_t extra = static_cast<size_t>(std::max(main.exchangeExtra, 0));
     if (put) {
         main.received.assign(view, static_cast<size_t>(lParam));
@@ -101,8 +99,6 @@ LRESULT exchange(FakeMain& main, bool put, WPARAM scope, LPARAM lParam)
             text.resize(text.size() - std::min(text.size(), extra));
         std::memcpy(view, text.data(), text.size());
     }
-    UnmapViewOfFile(view);
-    CloseHandle(block);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Handles_win32.h"
 #include "fake_host_win32.h"
 #include "host/HostLink_win32.h"
 #include "hostsim/HostProtocol.h"
@@ -149,8 +150,8 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
 {
     char name[HostLink::blockNameSize];
     HostLink::formatBlockName(main.window, name);
-    HANDLE squat = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name);
-    ASSERT_NE(squat, nullptr);
+    MappingHandle squat(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, name));
+    ASSERT_TRUE(squat.valid());
     link.version = 0x00490001;
     main.exchange = Exchange::Honest;
     pane.doc.reset(pattern(5000));
@@ -162,7 +163,7 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
     EXPECT_FALSE(link.exchangeText(1, &text, 0));
     EXPECT_EQ(main.log.size(), 0u);
     // The squatter's 16 bytes were not written over.
-    char* view = static_cast<char*>(MapViewOfFile(squat, FILE_MAP_READ, 0, 0, 16));
+    char* view = static_cast<char*>(MapViewOfFile(squat.get(), FILE_MAP_READ, 0, 0, 16));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(std::string(view, 16), std::string(16, '\0'));
     UnmapViewOfFile(view);
@@ -170,7 +171,7 @@ TEST_F(HostileHost, SquattedBlockNameIsNotUsed)
     char* whole = link.readWholeText();
     expectBlock(whole, 5001);
     EXPECT_TRUE(std::string(whole) == pane.text());
-    CloseHandle(squat);
+    squat.reset();
     // Once the name is free again the exchange works.
     main.log.clear();
     got = nullptr;

@@ -372,7 +372,7 @@ TEST(SetCaret, EmptySelectionAtThePosition)
     ASSERT_TRUE(host.ready()) << host.error();
     HostLink link(detached);
     pointAt(link, host, exchange);
-    link.setCaret(0, 0);
+    link.setCaret(0, host::PaneRole::active);
     const HostState st = host.finish();
     ASSERT_TRUE(st.valid);
     EXPECT_EQ(st.pane[0].anchor, 0);

@@ -7,15 +7,19 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <thread>
 
+#include "hostsim/DialogProbe_win32.h"
 #include "hostsim/driver/hostdriver_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 using namespace hostdriver;
 
 namespace {
 
-const std::string boxshow = windowsPath(QW_BOXSHOW);
+const std::string boxshow = windowsPath(QUENWICK_BOXSHOW);
 
 Scenario hostWithText(const std::string& text)
 {
@@ -134,6 +138,44 @@ TEST(UnownedMessageBox, IsAnsweredAndRecordedByTheDriver)
     }
 }
 
+// A box without an owner can appear behind a window that was activated
+// after it (the owner of the box before it, say): its icon is read all the
+// same, not the pixels of the window over it.
+TEST(UnownedMessageBox, ItsIconIsReadWhenAnotherWindowLiesOverIt)
+{
+    std::thread box([] { MessageBoxA(nullptr, "下にある箱です。", "Quenwick", MB_OK | MB_ICONINFORMATION); });
+    HWND shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (HWND w : hostsim::findDialogWindows()) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId())
+                shown = w;
+        }
+        return shown != nullptr;
+    }));
+    RECT r{};
+    GetWindowRect(shown, &r);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "QuenwickCover";
+    RegisterClassA(&wc);
+    HWND cover = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, r.left - 10, r.top - 10,
+                                 r.right - r.left + 20, r.bottom - r.top + 20, nullptr, nullptr, wc.hInstance,
+                                 nullptr);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_TRUE(waitDispatching([&] { return WindowFromPoint(middle) == cover; })) << "the box is covered";
+
+    const DialogRecord read = hostsim::readDialog(shown, nullptr, "none");
+    EXPECT_EQ(read.icon, "information");
+    hostsim::answerDialog(shown, "ok");
+    box.join();
+    DestroyWindow(cover);
+}
+
 TEST(Program, GetsTheExactCommandLineAndGivesTheFull32BitExitCode)
 {
     struct Row {
@@ -166,13 +208,54 @@ TEST(Program, AnUnansweredDialogEndsInTheTimeOut)
     Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
     RunOptions options;
-    options.timeoutMs = 1500;
+    // Long enough for the dialog to be up and recorded on a loaded machine.
+    options.timeoutMs = 5000;
     ProgramResult run = host.run(boxshow, "boxshow.exe dialog 0", options);
     EXPECT_TRUE(run.timedOut);
     HostState st = host.finish();
     ASSERT_EQ(st.dialogs.size(), 1u);
     EXPECT_EQ(st.dialogs[0].answer, "leave");
 }
+
+namespace hostsim {
+
+// How gtest shows the records the comparisons below hold side by side.
+void PrintTo(const ControlRecord& c, std::ostream* out)
+{
+    *out << "{" << c.id << " " << c.className << " \"" << toHex(c.text) << "\" style " << std::hex << c.style
+         << std::dec << " check " << c.check << "}";
+}
+
+void PrintTo(const DialogRecord& d, std::ostream* out)
+{
+    *out << "{" << d.kind << " owner " << d.owner << " title " << toHex(d.title) << " text " << toHex(d.text)
+         << " icon '" << d.icon << "' at " << d.x << "," << d.y << " size " << d.width << "x" << d.height
+         << " answer " << d.answer << " log " << d.logIndex << " controls";
+    for (const ControlRecord& c : d.controls) {
+        *out << " ";
+        PrintTo(c, out);
+    }
+    *out << "}";
+}
+
+void PrintTo(const HostState& s, std::ostream* out)
+{
+    *out << "{valid " << s.valid << " text " << toHex(s.text) << " panes";
+    for (const PaneState& p : s.pane)
+        *out << " " << p.present << ":" << p.anchor << "-" << p.caret;
+    *out << " undo " << s.undoDepth << " lost " << s.lostMessages << " log";
+    for (const LogEntry& e : s.log)
+        *out << " [" << e.window << " " << std::hex << e.msg << std::dec << " " << e.wParam << " " << e.lParam << " -> "
+             << e.result << " " << toHex(e.text) << " " << e.note << "]";
+    *out << " dialogs";
+    for (const DialogRecord& d : s.dialogs) {
+        *out << " ";
+        PrintTo(d, out);
+    }
+    *out << "}";
+}
+
+}  // namespace hostsim
 
 namespace {
 
@@ -211,8 +294,9 @@ TEST(Repeatability, TheSameScenarioGivesTheSameState)
     ASSERT_TRUE(first.state.valid);
     EXPECT_EQ(first.run.exitCode, DWORD(0x101 | IDOK << 16 | IDCANCEL << 24));
     EXPECT_EQ(second.run.exitCode, first.run.exitCode);
-    EXPECT_TRUE(first.state == second.state);
-    EXPECT_TRUE(first.run.boxes == second.run.boxes);
+    // Both sides are printed when they differ, so a difference names itself.
+    EXPECT_EQ(first.state, second.state);
+    EXPECT_EQ(first.run.boxes, second.run.boxes);
 
     const HostState& st = first.state;
     EXPECT_EQ(st.text, "ソース\r\nソース");

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Handles_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 using namespace hostdriver;
 
@@ -52,30 +54,19 @@ std::string blockName(HWND main)
 
 // A block created the way the tool creates it: the text's size plus the slack.
 struct Block {
-    HANDLE mapping = nullptr;
-    char* view = nullptr;
-    DWORD lastError = 0;
+    const MappingHandle mapping;
+    const DWORD lastError;
+    const MappedView mapped;
+    char* const view;
     Block(HWND main, size_t n)
+        : mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                     DWORD(n + hostprotocol::blockSlack), blockName(main).c_str())),
+          lastError(GetLastError()),
+          mapped(mapping, FILE_MAP_WRITE),
+          view(mapped.bytes())
     {
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(n + hostprotocol::blockSlack),
-                                     blockName(main).c_str());
-        lastError = GetLastError();
-        if (mapping)
-            view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     }
-    ~Block()
-    {
-        if (view)
-            UnmapViewOfFile(view);
-        if (mapping)
-            CloseHandle(mapping);
-    }
-    size_t size() const
-    {
-        MEMORY_BASIC_INFORMATION info{};
-        VirtualQuery(view, &info, sizeof info);
-        return info.RegionSize;
-    }
+    size_t size() const { return mapped.size(); }
 };
 
 Scenario withText(const std::string& text, int32_t anchor = 0, int32_t caret = 0)
@@ -642,26 +633,26 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
             EXPECT_EQ(host.finish().text, "0123456789");
         }
     }
-    {  // More bytes than the text.
-        Scenario sc = withText("0123456789");
-        sc.exchange = Exchange::Overwrite;
-        sc.exchangeExtra = 2;
-        Session host(sc);
-        ASSERT_TRUE(host.ready()) << host.error();
-        Block block(host.mainWindow(), 10);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
-        EXPECT_EQ(std::string(block.view, 12), "0123456789##");
-    }
-    {  // Fewer bytes than the text, and its NUL after them.
-        Scenario sc = withText("0123456789");
-        sc.exchange = Exchange::ShortGet;
-        sc.exchangeExtra = 3;
-        Session host(sc);
-        ASSERT_TRUE(host.ready()) << host.error();
-        Block block(host.mainWindow(), 10);
-        std::memset(block.view, 'x', 10);
-        EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
-        EXPECT_EQ(std::string(block.view, 10), std::string("0123456\0xx", 10));
+    {  // More bytes than the text, or fewer and the NUL after them.
+        const struct {
+            Exchange mode;
+            int32_t extra;
+            std::string block;  // its first bytes afterwards, from "xxx..."
+        } gets[] = {
+            {Exchange::Overwrite, 2, "0123456789##"},
+            {Exchange::ShortGet, 3, std::string("0123456\0xx", 10)},
+        };
+        for (const auto& get : gets) {
+            Scenario sc = withText("0123456789");
+            sc.exchange = get.mode;
+            sc.exchangeExtra = get.extra;
+            Session host(sc);
+            ASSERT_TRUE(host.ready()) << host.error();
+            Block block(host.mainWindow(), 10);
+            std::memset(block.view, 'x', get.block.size());
+            EXPECT_EQ(SendMessageA(host.mainWindow(), hostprotocol::exchangeGetMessage, 0, 0), 1);
+            EXPECT_EQ(std::string(block.view, get.block.size()), get.block);
+        }
     }
     {  // No block: the host answers 0.
         Scenario sc = withText("0123456789");
@@ -689,7 +680,7 @@ TEST(Exchange, RefusalsOverwritesAndASquattedBlock)
 TEST(Windows, InformationWindowsExistAsTheScenarioSays)
 {
     Scenario sc = withText("x");
-    sc.tedit = {true, "hidden \x95\x5C"};
+    sc.editedFileName = {true, "hidden \x95\x5C"};
     sc.exeName = {true, "C:\\\x95\x5C\\TeraPad.exe"};
     Session host(sc);
     ASSERT_TRUE(host.ready()) << host.error();
@@ -698,7 +689,7 @@ TEST(Windows, InformationWindowsExistAsTheScenarioSays)
         bool present;
         std::string text;
     } rows[] = {
-        {hostprotocol::editInfoClass, true, sc.tedit.text},
+        {hostprotocol::editedFileNameClass, true, sc.editedFileName.text},
         {hostprotocol::exeNameClass, true, sc.exeName.text},
         {hostprotocol::iniFilePathClass, false, ""},
     };
@@ -722,12 +713,7 @@ TEST(Windows, LatePaneAndTheOniwndForeground)
         Session host(sc);
         ASSERT_TRUE(host.ready()) << host.error();
         EXPECT_EQ(host.pane(0), nullptr);
-        DWORD waited = 0;
-        while (!host.pane(0) && waited < 5000) {
-            Sleep(50);
-            waited += 50;
-        }
-        EXPECT_NE(host.pane(0), nullptr);
+        EXPECT_TRUE(waitFor([&] { return host.pane(0) != nullptr; }));
     }
     {
         Scenario sc = withText("oni");
@@ -808,14 +794,13 @@ TEST(Versions, TheSimulatorsProcessLeadsToItsOwnCopy)
     ASSERT_TRUE(host.ready()) << host.error();
     DWORD pid = 0;
     GetWindowThreadProcessId(host.mainWindow(), &pid);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    ASSERT_NE(process, nullptr);
+    const ProcessHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    ASSERT_TRUE(process.valid());
     HMODULE module = nullptr;
     DWORD needed = 0;
     char path[MAX_PATH] = {};
-    ASSERT_TRUE(EnumProcessModules(process, &module, sizeof module, &needed));
-    ASSERT_NE(GetModuleFileNameExA(process, module, path, sizeof path), 0u);
-    CloseHandle(process);
+    ASSERT_TRUE(EnumProcessModules(process.get(), &module, sizeof module, &needed));
+    ASSERT_NE(GetModuleFileNameExA(process.get(), module, path, sizeof path), 0u);
     EXPECT_EQ(lstrcmpiA(path, host.hostExePath().c_str()), 0) << path;
     EXPECT_EQ(fileVersions(path), std::vector<std::string>{"041104b0=0.72.0.6"});
 }

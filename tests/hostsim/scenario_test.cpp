@@ -51,7 +51,7 @@ TEST(ScenarioFile, HandWrittenKeysReachTheirFields)
     EXPECT_FALSE(s.selModeOffered);
     EXPECT_EQ(s.exchange, Exchange::Overwrite);
     EXPECT_EQ(s.squatMappingSize, 4294967295u);
-    EXPECT_FALSE(s.tedit.present);
+    EXPECT_FALSE(s.editedFileName.present);
     EXPECT_TRUE(s.exeName.present);
     EXPECT_EQ(s.exeName.text, "C:\\x.exe");
     EXPECT_EQ(s.getTextMax, 32760u);
@@ -105,7 +105,7 @@ TEST(ScenarioFile, WhatIsWrittenReadsBack)
     s.exchange = Exchange::Zero;
     s.exchangeExtra = 11;
     s.squatMappingSize = 4096;
-    s.tedit = {true, ""};
+    s.editedFileName = {true, ""};
     s.iniFilePath = {true, "C:\\t.ini"};
     s.getTextMax = 7;
     s.replaceSelMax = 8;
@@ -137,7 +137,7 @@ TEST(ScenarioFile, WhatIsWrittenReadsBack)
     EXPECT_EQ(formatScenario(back), formatScenario(s));
     EXPECT_EQ(back.text, s.text);
     EXPECT_EQ(back.pane[1].topLine, 6);
-    EXPECT_TRUE(back.tedit.present);
+    EXPECT_TRUE(back.editedFileName.present);
     EXPECT_FALSE(back.exeName.present);
     EXPECT_EQ(back.iniFilePath.text, s.iniFilePath.text);
     EXPECT_EQ(back.lifetimeMs, 99);

@@ -257,7 +257,7 @@ Draw randomDraw(Random& rng, size_t maxBytes)
         sc.selModeSelected = 0;
 
     if (rng.percent(15))
-        sc.tedit = {true, "TEdit " + std::to_string(rng.below(1000))};
+        sc.editedFileName = {true, "TEdit " + std::to_string(rng.below(1000))};
     if (rng.percent(15))
         sc.iniFilePath = {true, "C:\\hostsim\\usr" + std::to_string(rng.below(10)) + ".ini"};
 

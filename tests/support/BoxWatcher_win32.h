@@ -102,8 +102,8 @@ private:
                 Sleep(10);
                 continue;
             }
-            // Give the box a moment to show itself before reading it.
-            for (int i = 0; i < 100 && !IsWindowVisible(box); ++i)
+            // A box is found as soon as it exists; it is read once shown.
+            while (!stop_ && IsWindow(box) && !IsWindowVisible(box))
                 Sleep(10);
             record(box);
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

@@ -12,7 +12,7 @@ namespace examples {
 struct Example {
     const char* what;
     const char* input;
-    bool outsideQuotes;
+    bool everywhere;
     const char* output;
     QuoteState endQuote;
 };
@@ -96,7 +96,7 @@ inline const Example unconverted[] = {
 
 inline void PrintTo(const Example& e, std::ostream* os)
 {
-    *os << e.what << (e.outsideQuotes ? " (whole text)" : "");
+    *os << e.what << (e.everywhere ? " (whole text)" : "");
 }
 
 }  // namespace examples
