@@ -1,9 +1,17 @@
 // The table of syntaxes, in the order --help lists them.
 #include "filter/syntax/Syntaxes.h"
 
+#include "filter/syntax/CRule.h"
+
 namespace {
 
 const Syntax kSyntaxes[] = {
+    {"c", Language::c, cRule, "C and C++",
+     "in string and character literals of any prefix\n"
+     "(L u u8 U); not in raw strings R\"d(...)d\",\n"
+     "#include names, comments or code; a 0x5C before\n"
+     "the end of a line, which splices the next line\n"
+     "onto it, is reported (C line splice) and left"},
     {"quotes", Language::unknown, quoteRule, "the quote rule",
      "the editor tool's rule, for any text: inside\n"
      "'...' and \"...\", where a quote right after a\n"
