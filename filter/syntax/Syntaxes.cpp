@@ -2,6 +2,7 @@
 #include "filter/syntax/Syntaxes.h"
 
 #include "filter/syntax/CRule.h"
+#include "filter/syntax/PhpRule.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ const Syntax kSyntaxes[] = {
      "#include names, comments or code; a 0x5C before\n"
      "the end of a line, which splices the next line\n"
      "onto it, is reported (C line splice) and left"},
+    {"php", Language::php, phpRule, "PHP",
+     "in '...', \"...\", heredocs <<<EOF and backtick\n"
+     "commands; not in nowdocs <<<'EOF', comments, code\n"
+     "or the inline HTML outside <?php ... ?> and\n"
+     "<?= ... ?>"},
     {"quotes", Language::unknown, quoteRule, "the quote rule",
      "the editor tool's rule, for any text: inside\n"
      "'...' and \"...\", where a quote right after a\n"
