@@ -21,6 +21,7 @@
 
 #include "convert/ByteLanes.h"
 #include "convert/CharacterWalk.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ struct CPolicy {
 
     // Every byte but a 0x5C goes in a run: the tokens take the bytes of a
     // run themselves, a context's bytes of no meaning in bulk.
-    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
     // The byte or character at p as the walk would give it, for what waits
     // on the byte after: a 0x5C's line end, a /, a *, an escape, a raw
@@ -442,21 +443,22 @@ struct CPolicy {
     static size_t bytesOfNoMeaning(const Tokens& t, const unsigned char* in, size_t n)
     {
         switch (t.context) {
-        case Tokens::rawString: return bytesBeforeAny<')'>(in, n);
+        case Tokens::rawString: return bytesBefore<')'>(in, n);
         case Tokens::headerName:
-            return t.closer == '>' ? bytesBeforeAny<'>', '\n', '\r'>(in, n) : bytesBeforeAny<'"', '\n', '\r'>(in, n);
+            return t.closer == '>' ? bytesBefore<'>', '\n', '\r'>(in, n) : bytesBefore<'"', '\n', '\r'>(in, n);
         default: return 0;
         }
     }
 
     // Of a span of code with no byte of meaning, starting where a character
-    // may start: the identifier or number at its end (not the trail byte of
-    // a character, which pairs with the lead bytes before it), which a quote
-    // after it reads.
+    // may start: the identifier or number at its end (not a letter that is
+    // the trail byte of a character, pairing with the lead bytes before it),
+    // which a quote after it reads.
     static void takeWordAtEnd(Tokens& t, const unsigned char* run, size_t k)
     {
         size_t start = k;
-        while (start > 0 && isWordByte(run[start - 1]) && (leadsAtEnd(run + start - 1, start - 1) & 1) == 0)
+        while (start > 0 && isWordByte(run[start - 1]) &&
+               !(isTrailByte(run[start - 1]) && (leadsAtEnd(run + start - 1, start - 1) & 1) != 0))
             --start;
         if (start < k)
             t.lineStart = false;
@@ -483,7 +485,7 @@ struct CPolicy {
     // reads it, and at the end of the run.
     static size_t codeUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
-        const size_t span = bytesBeforeAny<'/', '"', '\'', '#'>(run + i, k - i);
+        const size_t span = bytesBefore<'/', '"', '\'', '#'>(run + i, k - i);
         const unsigned char* from = run + i;
         i += span;
         if (i == k) {
@@ -513,8 +515,8 @@ struct CPolicy {
 
     static size_t literalUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
-        i += t.context == Tokens::string ? bytesBeforeAny<'"', '\n', '\r'>(run + i, k - i)
-                                         : bytesBeforeAny<'\'', '\n', '\r'>(run + i, k - i);
+        i += t.context == Tokens::string ? bytesBefore<'"', '\n', '\r'>(run + i, k - i)
+                                         : bytesBefore<'\'', '\n', '\r'>(run + i, k - i);
         if (i == k)
             return k;
         if (isLineEnd(run[i]))
@@ -527,13 +529,13 @@ struct CPolicy {
     static size_t commentUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
         if (t.context == Tokens::lineComment) {
-            i += bytesBeforeAny<'\n', '\r'>(run + i, k - i);
+            i += bytesBefore<'\n', '\r'>(run + i, k - i);
             if (i == k)
                 return k;
             newLine(t);
             return i + 1;
         }
-        i += bytesBeforeAny<'*'>(run + i, k - i);
+        i += bytesBefore<'*'>(run + i, k - i);
         if (i == k)
             return k;
         if (i + 1 < k && run[i + 1] == '/') {

@@ -19,6 +19,7 @@
 
 #include "convert/ByteLanes.h"
 #include "convert/CharacterWalk.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace {
 
@@ -430,7 +431,7 @@ struct PhpPolicy {
 
     // Every byte but a 0x5C goes in a run: the frames take the bytes of a
     // run themselves, those of no meaning in bulk.
-    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
     // The byte or character at p as the walk would give it.
     static size_t takeOne(State& s, const unsigned char* p, size_t m)
@@ -448,16 +449,16 @@ struct PhpPolicy {
     static size_t bytesOfNoMeaning(const State& s, const unsigned char* in, size_t n)
     {
         switch (top(s)) {
-        case State::html: return bytesBeforeAny<'<'>(in, n);
-        case State::code: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<'>(in, n);
-        case State::interpolation: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<', '{', '}'>(in, n);
-        case State::single: return bytesBeforeAny<'\''>(in, n);
-        case State::doubleQuoted: return bytesBeforeAny<'"', '$', '{'>(in, n);
-        case State::backtick: return bytesBeforeAny<'`', '$', '{'>(in, n);
-        case State::heredoc: return bytesBeforeAny<'$', '{', '\n', '\r'>(in, n);
-        case State::nowdoc: return bytesBeforeAny<'\n', '\r'>(in, n);
-        case State::lineComment: return bytesBeforeAny<'\n', '\r', '?'>(in, n);
-        case State::blockComment: return bytesBeforeAny<'*'>(in, n);
+        case State::html: return bytesBefore<'<'>(in, n);
+        case State::code: return bytesBefore<'\'', '"', '`', '#', '/', '?', '<'>(in, n);
+        case State::interpolation: return bytesBefore<'\'', '"', '`', '#', '/', '?', '<', '{', '}'>(in, n);
+        case State::single: return bytesBefore<'\''>(in, n);
+        case State::doubleQuoted: return bytesBefore<'"', '$', '{'>(in, n);
+        case State::backtick: return bytesBefore<'`', '$', '{'>(in, n);
+        case State::heredoc: return bytesBefore<'$', '{', '\n', '\r'>(in, n);
+        case State::nowdoc: return bytesBefore<'\n', '\r'>(in, n);
+        case State::lineComment: return bytesBefore<'\n', '\r', '?'>(in, n);
+        case State::blockComment: return bytesBefore<'*'>(in, n);
         }
         return 0;
     }
