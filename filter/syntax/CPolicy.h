@@ -431,10 +431,11 @@ struct CPolicy {
 
     static bool waitsOnByte(const State& s)
     {
+        // The contexts whose bytes are taken one at a time.
+        static constexpr bool kByteLevel[] = {false, true, true, false, false, false, false, false, true, false};
         const Tokens& t = s.tokens;
         const bool flags = s.spliceWaits | s.afterSplicedCr | t.afterSlash | t.afterStar | t.escaping;
-        return flags || t.matched >= 0 || t.context == Tokens::directiveName || t.context == Tokens::includeWait ||
-               t.context == Tokens::rawOpening;
+        return flags | kByteLevel[t.context] | (t.matched >= 0);
     }
 
     // In the other contexts, the bytes before one of meaning. No byte of
@@ -501,7 +502,7 @@ struct CPolicy {
             if (i + 1 < k && (run[i + 1] == '/' || run[i + 1] == '*')) {
                 t.lineStart = false;
                 enter(t, run[i + 1] == '/' ? Tokens::lineComment : Tokens::blockComment);
-                return i + 2;
+                return commentUpTo(t, run, i + 2, k);
             }
         } else if (span > 0) {
             if (b == '#')
@@ -510,6 +511,9 @@ struct CPolicy {
                 takeWordAtEnd(t, from, span);
         }
         takeInCode(t, b);
+        // A literal that opens goes on here, up to its end, most of them.
+        if (t.context == Tokens::string || t.context == Tokens::character)
+            return literalUpTo(t, run, i + 1, k);
         return i + 1;
     }
 
@@ -555,8 +559,12 @@ struct CPolicy {
                 i += takeOne(s, run + i, k - i);
                 continue;
             }
+            // Most runs stand in code, and come back to it.
+            if (t.context == Tokens::code) {
+                i = codeUpTo(t, run, i, k);
+                continue;
+            }
             switch (t.context) {
-            case Tokens::code: i = codeUpTo(t, run, i, k); break;
             case Tokens::string:
             case Tokens::character: i = literalUpTo(t, run, i, k); break;
             case Tokens::lineComment:

@@ -423,8 +423,9 @@ struct PhpPolicy {
 
     static bool stepsWait(const State& s)
     {
-        return s.tag || s.angles || s.afterSlash || s.afterHash || s.afterQuestion || s.afterStar || s.escaping ||
-               s.afterDollar || s.afterBrace || s.opening != State::notOpening || s.lineStart || s.labelMatched;
+        const bool flags = s.afterSlash | s.afterHash | s.afterQuestion | s.afterStar | s.escaping | s.afterDollar |
+                           s.afterBrace | s.lineStart | s.labelMatched;
+        return flags | ((s.tag | s.angles | s.opening) != 0);
     }
 
     // --- runs between 0x5C bytes
@@ -472,6 +473,24 @@ struct PhpPolicy {
             if (stepsWait(s)) {
                 i += takeOne(s, run + i, k - i);
                 from = i;
+                continue;
+            }
+            // The quoted strings most text stands in, at once: their bytes of
+            // meaning are never trail bytes.
+            const State::Kind frame = top(s);
+            if (frame == State::single || frame == State::doubleQuoted) {
+                const size_t at = i + (frame == State::single ? bytesBefore<'\''>(run + i, k - i)
+                                                                : bytesBefore<'"', '$', '{'>(run + i, k - i));
+                if (at == k)
+                    break;
+                i = at + 1;
+                if (run[at] == '{' && (leadsAtEnd(run + at, at - from) & 1) != 0)
+                    continue;
+                from = i;
+                if (frame == State::single || run[at] == '"')
+                    pop(s);
+                else
+                    takeEscaping(s, run[at], '"');
                 continue;
             }
             const size_t at = i + bytesOfNoMeaning(s, run + i, k - i);
