@@ -1,0 +1,212 @@
+// The sh and bash language as a policy of the walk (convert/WalkPolicy.h):
+// a character with trail byte 0x5C gets a backslash where the shell reads
+// that byte as an escape (words, "…", $'…', ${…}, $((…)), here-documents
+// with a bare delimiter) and none where it takes it as it stands ('…',
+// here-documents with a quoted delimiter, comments). Inside ` … ` the shell
+// takes one level of backslashes out before it reads the command, so one
+// added backslash serves only where the command takes the byte literally;
+// elsewhere there the character is reported. The lexer keeps a stack of the
+// ranges it is in, the here-documents a line has announced, and the case
+// clauses of a $( … ), all in fixed room: a text deeper than that is read
+// as if the excess openers were ordinary bytes.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "convert/ByteLanes.h"
+#include "convert/WalkPolicy.h"
+
+namespace shell {
+
+// A range of the text, with its own reading of a backslash and its own end.
+enum class Frame : uint8_t {
+    script,              // the commands of the text itself
+    commandSub,          // $( … ), up to its )
+    backquote,           // ` … `, up to the next backquote no backslash escapes
+    doubleQuote,         // "…", and bash's $"…"
+    singleQuote,         // '…'
+    ansiQuote,           // bash's $'…'
+    keptQuote,           // '…' in the word of "${name:-…}": the quotes stay, escapes as in "…"
+    expansion,           // ${ … }, up to the first } that nothing quotes
+    arithmetic,          // $(( … )) and (( … ))
+    comment,             // from a # that starts a word to the end of the line
+    hereDocument,        // the body of <<WORD: escapes as in "…", expansions
+    quotedHereDocument,  // the body of <<'WORD', <<"WORD", <<\WORD: as it stands
+};
+
+// How far a ${ … } has come: its name, and then the word after the
+// operator, which reads quotes one way after :- = + ? and another after a
+// pattern operator (# % / ^ , @).
+enum class Operand : uint8_t { start, prefix, name, subscript, word, pattern };
+
+// Where a case clause of a $( … ) stands: its ) and ;; decide where the
+// command substitution ends.
+enum class Clause : uint8_t { subject, expectIn, patterns, pattern, body };
+
+// A byte that decides only with the one after it.
+enum class Pending : uint8_t {
+    none,
+    dollar,       // $: ( { ' " may follow
+    dollarParen,  // $(: a second ( makes it arithmetic
+    less,         // <: a second < makes a here-document
+    lessLess,     // <<: - strips tabs, < is a here-string, else the delimiter starts
+    openParen,    // (: a second ( starts arithmetic
+    closeParen,   // ) in arithmetic at its own level: a second ) ends it
+    semicolon,    // ; in a case body: a second ; or & ends the clause
+};
+
+enum class DelimiterMode : uint8_t { none, blanks, plain, single, dbl };
+
+struct FrameEntry {
+    Frame kind;
+    // commandSub, script, backquote: the open ( of subshells; arithmetic:
+    // its open (; expansion: its Operand.
+    uint8_t depth;
+    // arithmetic: opened by $((; expansion: inside "…" or a here-document.
+    bool flag;
+    // The case clauses below this frame's own.
+    uint8_t caseBase;
+};
+
+// A here-document announced on a line, by its delimiter: the word after <<
+// with its quotes taken out, kept as its length and a hash.
+struct HereDocument {
+    uint64_t hash;
+    uint32_t length;
+    bool quoted;
+    bool stripTabs;
+};
+
+constexpr size_t kMaxFrames = 32;
+constexpr size_t kMaxClauses = 16;
+constexpr size_t kMaxHereDocuments = 8;
+constexpr unsigned char kNoBody = 0xFF;
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+
+inline uint64_t hashed(uint64_t hash, unsigned char b) { return (hash ^ b) * 1099511628211ull; }
+
+struct ShellState {
+    FrameEntry frames[kMaxFrames] = {{Frame::script, 0, false, 0}};
+    uint8_t depth = 1;  // frames in use; frames[depth - 1] is the innermost
+    Pending pending = Pending::none;
+    // The byte before was a backslash that escapes this one.
+    bool escaped = false;
+    // Command frames: a word is open (a # continues it), and was before
+    // the escaping backslash, for a line continuation that joins nothing.
+    bool inWord = false;
+    bool inWordBeforeEscape = false;
+    // A backquote range is open; the backslash that its first reading
+    // holds for the byte after it; the range opened inside "…".
+    bool inBackquote = false;
+    bool backquoteHolds = false;
+    bool backquoteInDoubleQuotes = false;
+
+    // The words of a $( … ): the first bytes of the open word, whether it
+    // has no quote or expansion, and whether it stands where a command
+    // starts (where case and esac are words of the language).
+    unsigned char word[5] = {};
+    uint8_t wordLength = 0;
+    bool wordPlain = true;
+    bool commandStart = true;
+    Clause clauses[kMaxClauses] = {};
+    uint8_t clauseDepth = 0;
+
+    // The delimiter word being read after <<, and the here-documents whose
+    // bodies start at the end of the line.
+    DelimiterMode delimiter = DelimiterMode::none;
+    bool delimiterEscaped = false;
+    HereDocument reading = {kHashStart, 0, false, false};
+    HereDocument queued[kMaxHereDocuments] = {};
+    uint8_t queuedCount = 0;
+
+    // The body being read: its frame, and the line so far while it may
+    // still be the delimiter.
+    uint8_t bodyFrame = kNoBody;
+    bool lineLive = false;
+    bool lineStart = false;
+    bool bodyEscaped = false;
+    uint32_t lineLength = 0;
+    uint64_t lineHash = kHashStart;
+};
+
+}  // namespace shell
+
+struct ShellPolicy {
+    using State = shell::ShellState;
+
+    enum Context : unsigned {
+        word,
+        doubleQuoted,
+        ansiQuoted,
+        expansion,
+        arithmetic,
+        hereDocument,
+        singleQuoted,
+        comment,
+        quotedHereDocument,
+        backquoted,
+        backquotedTwice,
+    };
+
+    static Verdict character(State& s, unsigned char lead, unsigned char trail);
+    static void single(State& s, unsigned char b);
+    // A backslash of the text itself escapes as any other; the one the
+    // conversion added is not part of the text the shell reads.
+    static void followingBackslash(State& s, bool counts)
+    {
+        if (counts)
+            single(s, 0x5C);
+    }
+
+    static unsigned context(const State& s);
+    static const char* contextName(unsigned context);
+
+    static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    {
+        using shell::Frame;
+        if (s.pending != shell::Pending::none || s.escaped || s.backquoteHolds ||
+            s.delimiter != shell::DelimiterMode::none || s.bodyEscaped ||
+            (s.bodyFrame != shell::kNoBody && s.lineLive))
+            return 0;
+        // Every set holds the backslash (a trail byte 0x5C is never in a
+        // run), the backquote (which ends a backquote range from inside any
+        // other) and the line feed (where a here-document may end).
+        const shell::FrameEntry& top = s.frames[s.depth - 1];
+        switch (top.kind) {
+        case Frame::script:
+        case Frame::backquote:
+            return bytesBeforeAny<'\\', '\'', '"', '`', '$', '#', '<', '(', ')', '|', '\n'>(in, n);
+        case Frame::commandSub:
+            return 0;  // its words decide where a case clause stands
+        case Frame::doubleQuote:
+        case Frame::hereDocument:
+            return bytesBeforeAny<'\\', '"', '$', '`', '\n'>(in, n);
+        case Frame::singleQuote:
+        case Frame::ansiQuote:
+        case Frame::keptQuote:
+            return bytesBeforeAny<'\\', '\'', '`', '\n'>(in, n);
+        case Frame::expansion:
+            if (top.depth < static_cast<uint8_t>(shell::Operand::word))
+                return 0;
+            return bytesBeforeAny<'\\', '}', '\'', '"', '$', '`', '\n'>(in, n);
+        case Frame::arithmetic:
+            return bytesBeforeAny<'\\', '(', ')', '\'', '"', '$', '`', '\n'>(in, n);
+        case Frame::comment:
+        case Frame::quotedHereDocument:
+            return bytesBeforeAny<'\\', '`', '\n'>(in, n);
+        }
+        return 0;
+    }
+
+    // A run of words and blanks: the last byte says whether a word is open.
+    // None of the bytes that end a word here can be a trail byte.
+    static void takePlain(State& s, const unsigned char* run, size_t k)
+    {
+        const shell::Frame kind = s.frames[s.depth - 1].kind;
+        if (kind != shell::Frame::script && kind != shell::Frame::backquote)
+            return;
+        const unsigned char last = run[k - 1];
+        s.inWord = !(last == ' ' || last == '\t' || last == ';' || last == '&' || last == '>');
+    }
+};
