@@ -724,9 +724,17 @@ void endBackquote(State& s)
     leave(s);
 }
 
-bool selects(unsigned context)
+// The contexts before singleQuoted read a backslash as an escape.
+bool readsEscapes(unsigned context)
 {
     return context < ShellPolicy::singleQuoted;
+}
+
+Verdict verdictIn(unsigned context)
+{
+    if (context == ShellPolicy::backquotedTwice)
+        return Verdict::report;
+    return context == ShellPolicy::backquoted || readsEscapes(context) ? Verdict::select : Verdict::leave;
 }
 
 }  // namespace
@@ -788,9 +796,7 @@ Verdict ShellPolicy::character(State& s, unsigned char lead, unsigned char trail
         }
         s.escaped = false;
     }
-    if (!selects(where) && !(where == backquoted))
-        return Verdict::leave;
-    return where == backquotedTwice ? Verdict::report : Verdict::select;
+    return verdictIn(where);
 }
 
 unsigned ShellPolicy::context(const State& s)
@@ -824,7 +830,7 @@ unsigned ShellPolicy::context(const State& s)
         return inner;
     // One backslash survives the backquotes' first reading; the command
     // inside then needs one of its own where it reads a backslash.
-    return selects(inner) ? backquotedTwice : backquoted;
+    return readsEscapes(inner) ? backquotedTwice : backquoted;
 }
 
 const char* ShellPolicy::contextName(unsigned context)
