@@ -66,6 +66,8 @@ const JudgedCase kCases[] = {
     {"single quotes after a case pattern in $( )", "x=\"$(case a in a) printf %s '表';; esac)\"; printf %s \"$x\"",
      Reading::damages, Reading::damages},
     {"single quotes in an unquoted ${x:-…}", "printf %s ${x:-'表'}", Reading::damages, Reading::damages},
+    {"a # right after a closing quote goes on with the word", "printf %s \"a\"#表a", Reading::needs,
+     Reading::needs},
     {"a comment", "# 表\necho a", Reading::untouched, Reading::untouched},
     {"a comment after a command", "echo a # 表\necho b", Reading::untouched, Reading::untouched},
     {"single quotes inside backquotes", "printf %s `printf %s '表$x'`", Reading::needs, Reading::needs},
