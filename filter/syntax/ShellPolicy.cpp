@@ -1,7 +1,12 @@
 // The lexer behind ShellPolicy: one byte at a time, the ranges of a shell
 // text as bash's parser reads them, in the state that ShellPolicy.h lays
 // out. Where dash reads a construct otherwise, the comment there says so.
+// The rule of the filter is made here too, where the walk can inline the
+// policy's steps.
 #include "filter/syntax/ShellPolicy.h"
+
+#include "filter/PolicyRule.h"
+#include "filter/syntax/ShellRule.h"
 
 namespace {
 
@@ -741,7 +746,7 @@ Verdict verdictIn(unsigned context)
 
 void ShellPolicy::single(State& s, unsigned char b)
 {
-    if (followBodyLine(s, b, b == '\\'))
+    if (s.bodyFrame != kNoBody && followBodyLine(s, b, b == '\\'))
         return;
     if (s.inBackquote) {
         // The shell's first reading of a backquote range: \$ \` \\ (and \"
@@ -772,8 +777,10 @@ void ShellPolicy::single(State& s, unsigned char b)
 Verdict ShellPolicy::character(State& s, unsigned char lead, unsigned char trail)
 {
     const unsigned where = context(s);
-    followBodyLine(s, lead, false);
-    followBodyLine(s, trail, false);
+    if (s.bodyFrame != kNoBody) {
+        followBodyLine(s, lead, false);
+        followBodyLine(s, trail, false);
+    }
     if (s.backquoteHolds) {
         s.backquoteHolds = false;
         feed(s, '\\');
@@ -849,4 +856,16 @@ const char* ShellPolicy::contextName(unsigned context)
     case backquotedTwice: return "in sh backquotes: needs two backslashes";
     }
     return "";
+}
+
+namespace {
+
+const PolicyRule<ShellPolicy> shellRanges(false);
+const PolicyRule<ShellPolicy> shellEverywhere(true);
+
+}  // namespace
+
+const ConversionRule& shellRule(bool everywhere)
+{
+    return everywhere ? static_cast<const ConversionRule&>(shellEverywhere) : shellRanges;
 }

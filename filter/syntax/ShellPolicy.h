@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "convert/ByteLanes.h"
+#include "convert/ShiftJis.h"
 #include "convert/WalkPolicy.h"
 
 namespace shell {
@@ -162,51 +163,147 @@ struct ShellPolicy {
     static unsigned context(const State& s);
     static const char* contextName(unsigned context);
 
-    static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    __attribute__((flatten)) static size_t plainRun(const State& s, const unsigned char* in, size_t n)
     {
         using shell::Frame;
-        if (s.pending != shell::Pending::none || s.escaped || s.backquoteHolds ||
-            s.delimiter != shell::DelimiterMode::none || s.bodyEscaped ||
-            (s.bodyFrame != shell::kNoBody && s.lineLive))
+        if (s.pending != shell::Pending::none || s.backquoteHolds || s.delimiter != shell::DelimiterMode::none ||
+            s.bodyEscaped || (s.bodyFrame != shell::kNoBody && s.lineLive))
             return 0;
-        // Every set holds the backslash (a trail byte 0x5C is never in a
-        // run), the backquote (which ends a backquote range from inside any
-        // other) and the line feed (where a here-document may end).
         const shell::FrameEntry& top = s.frames[s.depth - 1];
+        // A byte that a backslash escapes inside quotes is part of the run,
+        // but for a backslash or a line feed (where a line may start).
+        size_t skip = 0;
+        if (s.escaped) {
+            const bool quoted = top.kind == Frame::doubleQuote || top.kind == Frame::hereDocument ||
+                                top.kind == Frame::ansiQuote || top.kind == Frame::keptQuote;
+            if (!quoted || s.inBackquote || in[0] == 0x5C || in[0] == '\n')
+                return 0;
+            skip = 1;
+        }
+        const bool lines = s.queuedCount > 0 || s.bodyFrame != shell::kNoBody;
         switch (top.kind) {
         case Frame::script:
         case Frame::backquote:
-            return bytesBeforeAny<'\\', '\'', '"', '`', '$', '#', '<', '(', ')', '|', '\n'>(in, n);
+            if (skip)
+                return 0;
+            return lines ? commandRun<'\n'>(in, n) : commandRun<'\\'>(in, n);
         case Frame::commandSub:
             return 0;  // its words decide where a case clause stands
         case Frame::doubleQuote:
         case Frame::hereDocument:
-            return bytesBeforeAny<'\\', '"', '$', '`', '\n'>(in, n);
+            return skip + (lines ? quotedRun<'"', '`', '\n'>(in + skip, n - skip)
+                                 : quotedRun<'"', '`'>(in + skip, n - skip));
         case Frame::singleQuote:
         case Frame::ansiQuote:
         case Frame::keptQuote:
-            return bytesBeforeAny<'\\', '\'', '`', '\n'>(in, n);
+            return skip + (s.inBackquote || lines ? bytesBeforeAny<'\\', '\'', '`', '\n'>(in + skip, n - skip)
+                                                  : bytesBeforeAny<'\\', '\''>(in + skip, n - skip));
         case Frame::expansion:
-            if (top.depth < static_cast<uint8_t>(shell::Operand::word))
+            if (skip || top.depth < static_cast<uint8_t>(shell::Operand::word))
                 return 0;
             return bytesBeforeAny<'\\', '}', '\'', '"', '$', '`', '\n'>(in, n);
         case Frame::arithmetic:
-            return bytesBeforeAny<'\\', '(', ')', '\'', '"', '$', '`', '\n'>(in, n);
+            return skip ? 0 : bytesBeforeAny<'\\', '(', ')', '\'', '"', '$', '`', '\n'>(in, n);
         case Frame::comment:
         case Frame::quotedHereDocument:
-            return bytesBeforeAny<'\\', '`', '\n'>(in, n);
+            if (skip)
+                return 0;
+            return s.inBackquote ? bytesBeforeAny<'\\', '`', '\n'>(in, n) : bytesBeforeAny<'\\', '\n'>(in, n);
         }
         return 0;
     }
 
     // A run of words and blanks: the last byte says whether a word is open.
-    // None of the bytes that end a word here can be a trail byte.
+    // Of the bytes that end a word only | can be a trail byte.
     static void takePlain(State& s, const unsigned char* run, size_t k)
     {
         const shell::Frame kind = s.frames[s.depth - 1].kind;
+        s.escaped = false;
         if (kind != shell::Frame::script && kind != shell::Frame::backquote)
             return;
         const unsigned char last = run[k - 1];
-        s.inWord = !(last == ' ' || last == '\t' || last == ';' || last == '&' || last == '>');
+        s.inWord = last == '|' ? endsInCharacter(run, k) : !surelyEndsWord(last);
+    }
+
+private:
+    // Blanks and the operators' bytes, none of them a trail byte; | (a
+    // trail byte too) apart.
+    static bool surelyEndsWord(unsigned char b)
+    {
+        return b == ' ' || b == '\t' || b == '\n' || b == ';' || b == '&' || b == '<' || b == '>' || b == '(' ||
+               b == ')';
+    }
+
+    static bool endsInCharacter(const unsigned char* run, size_t k)
+    {
+        bool trail = false;
+        for (size_t j = 0; j < k; ++j) {
+            trail = j + 1 < k && isLeadByte(run[j]) && isTrailByte(run[j + 1]);
+            if (trail)
+                ++j;
+        }
+        return trail;
+    }
+
+    // Commands: quotes, backslashes, backquotes and # always decide (the
+    // byte before a # is known only after it); $ only before ( { ' ", < before
+    // <, ( before (. Line is the line feed where it counts, else a byte of
+    // the set again.
+    template <unsigned char Line>
+    static bool decidesInCommand(const unsigned char* in, size_t n, size_t i)
+    {
+        const unsigned char b = in[i];
+        if (b == '\\' || b == '\'' || b == '"' || b == '`' || b == '#' || b == Line)
+            return true;
+        if (b != '$' && b != '<' && b != '(')
+            return false;
+        if (i + 1 == n)
+            return true;  // the byte after it decides
+        const unsigned char next = in[i + 1];
+        return b == '$' ? next == '(' || next == '{' || next == '\'' || next == '"' : next == b;
+    }
+
+    // The same test on whole lanes, with the bytes after each.
+    template <unsigned char Line>
+    __attribute__((flatten)) static size_t commandRun(const unsigned char* in, size_t n)
+    {
+        using L = BaselineLanes;
+        size_t i = 0;
+        for (; i + L::kWidth < n; i += L::kWidth) {
+            const typename L::Vector v = L::load(in + i), after = L::load(in + i + 1);
+            auto m = L::marks(markAnyOf<L, '\\', '\'', '"', '`', '#', Line>(v));
+            m |= L::marks(L::equal(v, '(')) & L::marks(L::equal(after, '('));
+            m |= L::marks(L::equal(v, '<')) & L::marks(L::equal(after, '<'));
+            m |= L::marks(L::equal(v, '$')) & L::marks(markAnyOf<L, '(', '{', '\'', '"'>(after));
+            if (m)
+                return i + L::firstMarked(m);
+        }
+        for (; i < n; ++i)
+            if (decidesInCommand<Line>(in, n, i))
+                return i;
+        return n;
+    }
+
+    // "…" and here-documents: $ decides only before ( and {.
+    template <unsigned char... More>
+    __attribute__((flatten)) static size_t quotedRun(const unsigned char* in, size_t n)
+    {
+        using L = BaselineLanes;
+        size_t i = 0;
+        for (; i + L::kWidth < n; i += L::kWidth) {
+            const typename L::Vector v = L::load(in + i), after = L::load(in + i + 1);
+            auto m = L::marks(markAnyOf<L, '\\', More...>(v));
+            m |= L::marks(L::equal(v, '$')) & L::marks(markAnyOf<L, '(', '{'>(after));
+            if (m)
+                return i + L::firstMarked(m);
+        }
+        for (; i < n; ++i) {
+            const unsigned char b = in[i];
+            if (b == '\\' || ((b == More) || ...))
+                return i;
+            if (b == '$' && (i + 1 == n || in[i + 1] == '(' || in[i + 1] == '{'))
+                return i;
+        }
+        return n;
     }
 };
