@@ -136,6 +136,10 @@ struct ShellState {
 struct ShellPolicy {
     using State = shell::ShellState;
 
+    // Inside backquotes the shell takes one level of backslashes out before
+    // the command reads its own escapes: one added backslash is not enough.
+    static constexpr const char* kReported = "two backslashes needed";
+
     enum Context : unsigned {
         word,
         doubleQuoted,

@@ -5,7 +5,7 @@
 // policy's steps.
 #include "filter/syntax/ShellPolicy.h"
 
-#include "filter/PolicyRule.h"
+#include "filter/syntax/LanguageRule.h"
 #include "filter/syntax/ShellRule.h"
 
 namespace {
@@ -849,19 +849,19 @@ const char* ShellPolicy::contextName(unsigned context)
     case expansion: return "in an sh ${...} expansion";
     case arithmetic: return "in sh arithmetic";
     case hereDocument: return "in an sh here-document";
-    case singleQuoted: return "in sh single quotes: left alone";
-    case comment: return "in an sh comment: left alone";
-    case quotedHereDocument: return "in a quoted sh here-document: left alone";
-    case backquoted: return "in sh backquotes";
-    case backquotedTwice: return "in sh backquotes: needs two backslashes";
+    case singleQuoted: return "in sh single quotes";
+    case comment: return "in an sh comment";
+    case quotedHereDocument: return "in a quoted sh here-document";
+    case backquoted: return "in sh quotes or a comment inside backquotes";
+    case backquotedTwice: return "in an sh word or string inside backquotes";
     }
     return "";
 }
 
 namespace {
 
-const PolicyRule<ShellPolicy> shellRanges(false);
-const PolicyRule<ShellPolicy> shellEverywhere(true);
+const LanguageRule<ShellPolicy> shellRanges(false);
+const LanguageRule<ShellPolicy> shellEverywhere(true);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The sh and bash language as a rule of the filter: the walk's passes under
-// ShellPolicy, compiled beside the policy so that its steps inline into them.
+// The rule of sh and bash (ShellPolicy.h), for the table of syntaxes. It is
+// made in ShellRule.cpp beside the policy's lexer, so that the walk inlines
+// the lexer's steps.
 #pragma once
 
 #include "filter/ConversionRule.h"

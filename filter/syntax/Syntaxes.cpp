@@ -1,9 +1,18 @@
 // The table of syntaxes, in the order --help lists them.
 #include "filter/syntax/Syntaxes.h"
 
+#include "filter/syntax/ShellRule.h"
+
 namespace {
 
 const Syntax kSyntaxes[] = {
+    {"sh", Language::sh, shellRule, "sh and bash",
+     "in words, \"...\", $'...', ${...}, $((...)) and\n"
+     "<<EOF here-documents; not in '...', comments or\n"
+     "<<'EOF' here-documents; inside `...` one\n"
+     "backslash serves only in quotes and comments, and\n"
+     "elsewhere there the character is reported (two\n"
+     "backslashes needed) and left"},
     {"quotes", Language::unknown, quoteRule, "the quote rule",
      "the editor tool's rule, for any text: inside\n"
      "'...' and \"...\", where a quote right after a\n"

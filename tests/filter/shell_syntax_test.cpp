@@ -12,7 +12,9 @@
 
 #include "convert/WalkPasses.h"
 #include "filter/Findings.h"
+#include "filter/syntax/LanguageRule.h"
 #include "filter/syntax/ShellPolicy.h"
+#include "filter/syntax/ShellRule.h"
 #include "tests/support/HexBytes.h"
 #include "tests/support/ShellText.h"
 
@@ -38,12 +40,6 @@ std::string walked(const std::string& text, std::vector<size_t> cuts = {}, bool 
     }
     return out;
 }
-
-// The conversion of a text converted before: a backslash right after a
-// character is the one added then, which the shell takes with it.
-struct ConvertedOutput : ConvertOutput {
-    bool followingBackslash() { return false; }
-};
 
 struct Snippet {
     const char* what;
@@ -184,45 +180,51 @@ TEST_P(ShellSnippet, EverySplitGivesTheWholeResult)
 INSTANTIATE_TEST_SUITE_P(Snippets, ShellSnippet, testing::ValuesIn(kSnippets),
                          [](const testing::TestParamInfo<Snippet>& p) { return "s" + std::to_string(p.index); });
 
-// Where the findings say a character stands, and whether they report it.
+// Where the findings say a character stands, whether the language leaves
+// it, and whether they report it.
 TEST(ShellContexts, FindingsNameWhereEachCharacterStands)
 {
+    enum Kind { selected, leftAlone, reported };
     struct Case {
         const char* text;
         const char* context;
-        bool reported;
+        Kind kind;
     };
     const Case cases[] = {
-        {"echo 表", "in an sh word", false},
-        {"echo \"表\"", "in sh double quotes", false},
-        {"echo $'表'", "in an sh $'...' string", false},
-        {"echo ${x:-表}", "in an sh ${...} expansion", false},
-        {"echo \"${x:-'表'}\"", "in an sh ${...} expansion", false},
-        {"echo $((表))", "in sh arithmetic", false},
-        {"cat <<E\n表\nE\n", "in an sh here-document", false},
-        {"echo '表'", "in sh single quotes: left alone", false},
-        {"# 表", "in an sh comment: left alone", false},
-        {"cat <<'E'\n表\nE\n", "in a quoted sh here-document: left alone", false},
-        {"echo `echo '表'`", "in sh backquotes", false},
-        {"echo `echo 表`", "in sh backquotes: needs two backslashes", true},
-        {"cat <<表\n", "in an sh word", false},
-        {"cat <<'表'\n", "in sh single quotes: left alone", false},
+        {"echo 表", "in an sh word", selected},
+        {"echo \"表\"", "in sh double quotes", selected},
+        {"echo $'表'", "in an sh $'...' string", selected},
+        {"echo ${x:-表}", "in an sh ${...} expansion", selected},
+        {"echo \"${x:-'表'}\"", "in an sh ${...} expansion", selected},
+        {"echo $((表))", "in sh arithmetic", selected},
+        {"cat <<E\n表\nE\n", "in an sh here-document", selected},
+        {"echo '表'", "in sh single quotes", leftAlone},
+        {"# 表", "in an sh comment", leftAlone},
+        {"cat <<'E'\n表\nE\n", "in a quoted sh here-document", leftAlone},
+        {"echo `echo '表'`", "in sh quotes or a comment inside backquotes", selected},
+        {"echo `# 表`", "in sh quotes or a comment inside backquotes", selected},
+        {"echo `echo 表`", "in an sh word or string inside backquotes", reported},
+        {"echo \"`echo \"表\"`\"", "in an sh word or string inside backquotes", reported},
+        {"cat <<表\n", "in an sh word", selected},
+        {"cat <<'表'\n", "in sh single quotes", leftAlone},
     };
+    const FindingClasses classes = shellRule(false).findingClasses();
     for (const Case& c : cases) {
         const std::string text = sjisText(c.text);
         std::vector<Finding> found;
         const FindingReport report = [&](const Finding& f) { found.push_back(f); };
-        // Where a character is left alone the findings list it only when
-        // the whole text is treated.
-        const bool everywhere = std::string(c.context).find("left alone") != std::string::npos;
-        FindingWalk findings(true, false, report);
+        FindingWalk findings(true, false, report, classes);
         ShellWalk state;
-        walkChunk<ShellPolicy>(state, reinterpret_cast<const unsigned char*>(text.data()), text.size(), everywhere,
-                               true, findings);
+        walkChunk<ShellPolicy>(state, reinterpret_cast<const unsigned char*>(text.data()), text.size(), false, true,
+                               findings);
         findings.finish();
         ASSERT_EQ(found.size(), 1u) << c.text;
         EXPECT_STREQ(found[0].context, c.context) << c.text;
-        EXPECT_EQ(found[0].reported, c.reported) << c.text;
+        EXPECT_EQ(found[0].leftAlone, c.kind == leftAlone) << c.text;
+        EXPECT_EQ(found[0].reported, c.kind == reported) << c.text;
+        if (c.kind == reported) {
+            EXPECT_STREQ(found[0].reason, "two backslashes needed") << c.text;
+        }
     }
 }
 
