@@ -744,7 +744,8 @@ Verdict verdictIn(unsigned context)
 
 }  // namespace
 
-void ShellPolicy::single(State& s, unsigned char b)
+// Flattened: the walk calls it for every byte a run stops at.
+__attribute__((flatten)) void ShellPolicy::single(State& s, unsigned char b)
 {
     if (s.bodyFrame != kNoBody && followBodyLine(s, b, b == '\\'))
         return;
