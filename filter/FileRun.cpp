@@ -26,18 +26,16 @@ bool passed(const std::string& name, const StreamOutcome& outcome, FileOutput& o
     return true;
 }
 
-// --check and --classify: the findings of one file. --classify says first
-// how a file of a known language is read.
+// --check and --classify: the findings of one file.
 FileOutcome reportFindings(const std::string& name, ByteSource& in, const Options& options,
                            const Reading& reading, FileOutput& output)
 {
     ReportLines& lines = output.report();
-    const bool header = options.report == Report::classes && knowsLanguage(*reading.syntax);
-    lines.startFile(name, options.report, header ? describeReading(reading) : std::string());
+    const bool never = reading.transform == Transform::convertUnconverted;
+    lines.startFile(name, options.report, never && knowsLanguage(*reading.syntax));
     const FindingReport report = [&lines](const Finding& f) { lines.add(f); };
-    const StreamOutcome outcome = classifyStream(in, reading.rule(options),
-                                                 reading.transform == Transform::convertUnconverted,
-                                                 options.characterColumns, report);
+    const StreamOutcome outcome =
+        classifyStream(in, reading.rule(options), never, options.characterColumns, report);
     FileOutcome result;
     result.failed = !passed(name, outcome, output);
     result.changes = !result.failed && outcome.changed();

@@ -66,9 +66,10 @@ bool decide(HeadSource& source, Reading& reading, bool characterColumns, SystemE
     return true;
 }
 
+// Not as LINE:COLUMN, which an editor would read as a place of the file.
 std::string place(const Finding& f)
 {
-    return std::to_string(f.line) + ":" + std::to_string(f.column);
+    return "line " + std::to_string(f.line) + ", column " + std::to_string(f.column);
 }
 
 }  // namespace
@@ -112,8 +113,8 @@ std::string describeReading(const Reading& reading)
         said += never ? ", never converted (--unconverted)" : ", converted before (--converted)";
         break;
     case Reading::Basis::shown:
-        said += ", never converted: " + place(reading.evidence) + ", " + reading.evidence.context +
-                ", has no backslash after it";
+        said += ", never converted: the character at " + place(reading.evidence) + ", " +
+                reading.evidence.context + ", has no backslash after it";
         break;
     case Reading::Basis::wholeText:
         said += ", read as converted before: no character where it escapes lacks a backslash after it";

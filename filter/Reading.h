@@ -44,5 +44,6 @@ bool settleReading(const std::string& name, Origin origin, HeadSource& source, c
                    FileOutput& output, Reading& reading);
 
 // The reading in the words of -v and --classify: "C and C++, never
-// converted: 3:5, in a C string, has no backslash after it".
+// converted: the character at line 3, column 5, in a C string, has no
+// backslash after it".
 std::string describeReading(const Reading& reading);

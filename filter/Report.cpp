@@ -73,12 +73,12 @@ std::string reportedLine(const std::string& name, const Finding& f)
     return line + ": " + f.reason + ", " + f.context + ": no backslash mends it, left as it is\n";
 }
 
-void ReportLines::startFile(const std::string& name, Report form, const std::string& header)
+void ReportLines::startFile(const std::string& name, Report form, bool neverConverted)
 {
     name_ = reportedName(name);
     form_ = form;
     line_ = 0;
-    header_ = header.empty() ? header : name_ + ": " + header + "\n";
+    neverConverted_ = neverConverted;
 }
 
 void ReportLines::add(const Finding& f)
@@ -86,8 +86,6 @@ void ReportLines::add(const Finding& f)
     const bool classes = form_ == Report::classes;
     if (!f.changes && !f.reported && !classes)
         return;
-    buffer_ += header_;
-    header_.clear();
     // "NAME:LINE:" stays the same along a line, which may hold millions.
     if (f.line != line_) {
         line_ = f.line;
@@ -110,7 +108,7 @@ void ReportLines::add(const Finding& f)
             if (f.lineEnd)
                 buffer_ += ", line end";
             if (f.backslashFollows)
-                buffer_ += ", backslash follows";
+                buffer_ += neverConverted_ ? ", backslash follows, never converted" : ", backslash follows";
         }
     } else if (f.reported) {
         buffer_ += ": ";

@@ -30,9 +30,10 @@ class ReportLines {
 public:
     explicit ReportLines(ByteSink& out) : out_(out) {}
 
-    // The file the next findings are in, and the form they take; a header
-    // (how the file is read) goes before its first finding, if it has any.
-    void startFile(const std::string& name, Report form, const std::string& header = std::string());
+    // The file the next findings are in, and the form they take. With
+    // neverConverted, a file of a language read as never converted, its
+    // classes say so where a backslash follows: there the reading decides.
+    void startFile(const std::string& name, Report form, bool neverConverted = false);
 
     // positions lists the findings that change the text and those reported,
     // classes lists every finding.
@@ -53,7 +54,7 @@ private:
     std::string buffer_;
     std::string name_;
     std::string prefix_;  // "NAME:LINE:" of line_
-    std::string header_;  // still to go before the file's first finding
+    bool neverConverted_ = false;
     uint64_t line_ = 0;   // lines count from 1
     bool failed_ = false;
     SystemError error_ = 0;

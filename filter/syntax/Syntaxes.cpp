@@ -1,11 +1,24 @@
 // The table of syntaxes, in the order --help lists them.
 #include "filter/syntax/Syntaxes.h"
 
+#include "filter/syntax/CRule.h"
+#include "filter/syntax/PhpRule.h"
 #include "filter/syntax/ShellRule.h"
 
 namespace {
 
 const Syntax kSyntaxes[] = {
+    {"c", Language::c, cRule, "C and C++",
+     "in string and character literals of any prefix\n"
+     "(L u u8 U); not in raw strings R\"d(...)d\",\n"
+     "#include names, comments or code; a 0x5C before\n"
+     "the end of a line, which splices the next line\n"
+     "onto it, is reported (C line splice) and left"},
+    {"php", Language::php, phpRule, "PHP",
+     "in '...', \"...\", heredocs <<<EOF and backtick\n"
+     "commands; not in nowdocs <<<'EOF', comments, code\n"
+     "or the inline HTML outside <?php ... ?> and\n"
+     "<?= ... ?>"},
     {"sh", Language::sh, shellRule, "sh and bash",
      "in words, \"...\", $'...', ${...}, $((...)) and\n"
      "<<EOF here-documents; not in '...', comments or\n"

@@ -67,10 +67,10 @@ TEST_F(FilterTree, WalkTakesKnownFilesInNameOrder)
     out = filter({"--recursive", "--check", "-v", "--syntax=quotes", src});
     EXPECT_EQ(out.out, taken);
     std::string said;
-    for (const char* name : {"a.pl", "b.c", "bin.c", "ok.c", "sub/c.h", "z.INI"})
+    for (const std::string& name : {std::string("a.pl"), std::string("b.c"), std::string("bin.c"),
+                                     std::string("ok.c"), joinPath("sub", "c.h"), std::string("z.INI")})
         said += "quenwick-filter: " + in(name) +
-                (std::string(name) == "bin.c" ? ": binary (a NUL byte in its first 64 KiB), passed over\n"
-                                              : ": the quote rule\n");
+                (name == "bin.c" ? ": binary (a NUL byte in its first 64 KiB), passed over\n" : ": the quote rule\n");
     EXPECT_EQ(out.err, said);
 
     // Without -r a folder stays an error; a file named beside it is taken
@@ -203,9 +203,14 @@ TEST_F(FilterTest, JobsPrintWhatASerialRunPrints)
                                    "Shift-JIS (--force converts it anyway)\n";
                 continue;
             }
-            // Line i changes when i % 3 == folder % 3.
+            // Line i changes when i % 3 == folder % 3: its 表 in a C string
+            // has no backslash, so the file was never converted.
             const bool changes = k > folder % 3;
-            expected += said + "the quote rule, the filter knows no syntax of C\n";
+            expected += said + (changes ? "C and C++, never converted: the character at line " +
+                                              std::to_string(folder % 3 + 1) +
+                                              ", column 6, in a C string, has no backslash after it\n"
+                                        : std::string("C and C++, read as converted before: no character where "
+                                                      "it escapes lacks a backslash after it\n"));
             expected += said + (changes ? "rewritten\n" : "unchanged, left alone\n");
         }
     EXPECT_EQ(rewritten.err, expected);
@@ -348,7 +353,9 @@ TEST_F(FilterTest, KeepDateKeepsTheModificationTime)
 
 // The same findings with byte and character columns: a double-byte
 // character counts one character, and so does every other byte, half-width
-// katakana, a tab and a lead byte without its trail among them.
+// katakana, a tab and a lead byte without its trail among them. The columns
+// are counted alike under every syntax; the quote rule's lines are the
+// plainest.
 TEST_F(FilterTest, CharacterColumns)
 {
     struct Row {
@@ -369,7 +376,7 @@ TEST_F(FilterTest, CharacterColumns)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string checked = file("columns.c", row.text);
-        std::vector<std::string> args = {"--check", checked};
+        std::vector<std::string> args = {"--check", "--syntax=quotes", checked};
         if (row.everywhere)
             args.push_back("-O");
         auto prefixed = [&](const std::string& lines) {
