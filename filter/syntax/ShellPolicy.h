@@ -88,9 +88,17 @@ constexpr uint64_t kHashStart = 14695981039346656037ull;
 inline uint64_t hashed(uint64_t hash, unsigned char b) { return (hash ^ b) * 1099511628211ull; }
 
 struct ShellState {
+    // A byte that waits for the next, the backslash a backquote range holds,
+    // a delimiter being read, a backslash that may join two lines of a body:
+    // while any of them is set every byte is walked alone. They lie together
+    // and are zero when unset, so that one look tells (plainRun).
+    Pending pending = Pending::none;
+    bool backquoteHolds = false;
+    DelimiterMode delimiter = DelimiterMode::none;
+    bool bodyEscaped = false;
+
     FrameEntry frames[kMaxFrames] = {{Frame::script, 0, false, 0}};
     uint8_t depth = 1;  // frames in use; frames[depth - 1] is the innermost
-    Pending pending = Pending::none;
     // The byte before was a backslash that escapes this one.
     bool escaped = false;
     // Command frames: a word is open (a # continues it), and was before
@@ -100,7 +108,6 @@ struct ShellState {
     // A backquote range is open; the backslash that its first reading
     // holds for the byte after it; the range opened inside "…".
     bool inBackquote = false;
-    bool backquoteHolds = false;
     bool backquoteInDoubleQuotes = false;
 
     // The words of a $( … ): the first bytes of the open word, whether it
@@ -115,7 +122,6 @@ struct ShellState {
 
     // The delimiter word being read after <<, and the here-documents whose
     // bodies start at the end of the line.
-    DelimiterMode delimiter = DelimiterMode::none;
     bool delimiterEscaped = false;
     HereDocument reading = {kHashStart, 0, false, false};
     HereDocument queued[kMaxHereDocuments] = {};
@@ -126,10 +132,13 @@ struct ShellState {
     uint8_t bodyFrame = kNoBody;
     bool lineLive = false;
     bool lineStart = false;
-    bool bodyEscaped = false;
     uint32_t lineLength = 0;
     uint64_t lineHash = kHashStart;
 };
+
+static_assert(offsetof(ShellState, pending) == 0 && offsetof(ShellState, backquoteHolds) == 1 &&
+                  offsetof(ShellState, delimiter) == 2 && offsetof(ShellState, bodyEscaped) == 3,
+              "the bytes that stop every run lie together at the start");
 
 }  // namespace shell
 
@@ -167,11 +176,13 @@ struct ShellPolicy {
     static unsigned context(const State& s);
     static const char* contextName(unsigned context);
 
+    // Flattened, as are the scans below: the walk asks it at every stop.
     __attribute__((flatten)) static size_t plainRun(const State& s, const unsigned char* in, size_t n)
     {
         using shell::Frame;
-        if (s.pending != shell::Pending::none || s.backquoteHolds || s.delimiter != shell::DelimiterMode::none ||
-            s.bodyEscaped || (s.bodyFrame != shell::kNoBody && s.lineLive))
+        uint32_t waiting;
+        __builtin_memcpy(&waiting, &s, sizeof waiting);
+        if (waiting != 0 || (s.bodyFrame != shell::kNoBody && s.lineLive))
             return 0;
         const shell::FrameEntry& top = s.frames[s.depth - 1];
         // A byte that a backslash escapes inside quotes is part of the run,
