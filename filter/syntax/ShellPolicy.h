@@ -176,8 +176,30 @@ struct ShellPolicy {
     static unsigned context(const State& s);
     static const char* contextName(unsigned context);
 
-    // Flattened, as are the scans below: the walk asks it at every stop.
-    __attribute__((flatten)) static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    // The common case first and inline: no byte waits, no backquote range,
+    // here-document or escape is open, and the commands or a quoted string
+    // run on.
+    static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    {
+        using shell::Frame;
+        uint32_t waiting;
+        __builtin_memcpy(&waiting, &s, sizeof waiting);
+        if (waiting == 0 && !s.escaped && !s.inBackquote && s.queuedCount == 0 && s.bodyFrame == shell::kNoBody) {
+            const Frame kind = s.frames[s.depth - 1].kind;
+            if (kind == Frame::script)
+                return commandRun<'\\'>(in, n);
+            if (kind == Frame::doubleQuote)
+                return quotedRun<'"', '`'>(in, n);
+            if (kind == Frame::singleQuote)
+                return bytesBeforeAny<'\\', '\''>(in, n);
+        }
+        return runInFrame(s, in, n);
+    }
+
+private:
+    // Every state: the bytes each range decides on, or none while a byte
+    // waits or a body's line may still be its delimiter.
+    __attribute__((noinline)) static size_t runInFrame(const State& s, const unsigned char* in, size_t n)
     {
         using shell::Frame;
         uint32_t waiting;
@@ -228,6 +250,7 @@ struct ShellPolicy {
         return 0;
     }
 
+public:
     // A run of words and blanks: the last byte says whether a word is open.
     // Of the bytes that end a word only | can be a trail byte.
     static void takePlain(State& s, const unsigned char* run, size_t k)
@@ -278,18 +301,24 @@ private:
         return b == '$' ? next == '(' || next == '{' || next == '\'' || next == '"' : next == b;
     }
 
-    // The same test on whole lanes, with the bytes after each.
+    // The same test on whole lanes, with the bytes after each; the marks
+    // are spelt out so that the whole scan inlines where it is asked.
     template <unsigned char Line>
-    __attribute__((flatten)) static size_t commandRun(const unsigned char* in, size_t n)
+    __attribute__((always_inline)) static size_t commandRun(const unsigned char* in, size_t n)
     {
         using L = BaselineLanes;
         size_t i = 0;
         for (; i + L::kWidth < n; i += L::kWidth) {
             const typename L::Vector v = L::load(in + i), after = L::load(in + i + 1);
-            auto m = L::marks(markAnyOf<L, '\\', '\'', '"', '`', '#', Line>(v));
+            const auto always = L::either(L::either(L::either(L::equal(v, '\\'), L::equal(v, '\'')),
+                                                    L::either(L::equal(v, '"'), L::equal(v, '`'))),
+                                          L::either(L::equal(v, '#'), L::equal(v, Line)));
+            const auto opener = L::either(L::either(L::equal(after, '('), L::equal(after, '{')),
+                                          L::either(L::equal(after, '\''), L::equal(after, '"')));
+            auto m = L::marks(always);
             m |= L::marks(L::equal(v, '(')) & L::marks(L::equal(after, '('));
             m |= L::marks(L::equal(v, '<')) & L::marks(L::equal(after, '<'));
-            m |= L::marks(L::equal(v, '$')) & L::marks(markAnyOf<L, '(', '{', '\'', '"'>(after));
+            m |= L::marks(L::equal(v, '$')) & L::marks(opener);
             if (m)
                 return i + L::firstMarked(m);
         }
@@ -301,7 +330,7 @@ private:
 
     // "…" and here-documents: $ decides only before ( and {.
     template <unsigned char... More>
-    __attribute__((flatten)) static size_t quotedRun(const unsigned char* in, size_t n)
+    __attribute__((always_inline)) static size_t quotedRun(const unsigned char* in, size_t n)
     {
         using L = BaselineLanes;
         size_t i = 0;
