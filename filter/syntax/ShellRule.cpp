@@ -742,10 +742,9 @@ Verdict verdictIn(unsigned context)
     return context == ShellPolicy::backquoted || readsEscapes(context) ? Verdict::select : Verdict::leave;
 }
 
-}  // namespace
-
-// Flattened: the walk calls it for every byte a run stops at.
-__attribute__((flatten)) void ShellPolicy::single(State& s, unsigned char b)
+// A byte in any state: the lines of a body, the first reading of a
+// backquote range, then the range it stands in.
+__attribute__((noinline)) void singleInAnyState(State& s, unsigned char b)
 {
     if (s.bodyFrame != kNoBody && followBodyLine(s, b, b == '\\'))
         return;
@@ -773,6 +772,21 @@ __attribute__((flatten)) void ShellPolicy::single(State& s, unsigned char b)
         }
     }
     feed(s, b);
+}
+
+}  // namespace
+
+// The walk asks it at every byte a run stops at: with nothing waiting and
+// no body or backquote range open, the byte goes to its range at once.
+void ShellPolicy::single(State& s, unsigned char b)
+{
+    uint32_t waiting;
+    __builtin_memcpy(&waiting, &s, sizeof waiting);
+    if (waiting == 0 && s.bodyFrame == kNoBody && !s.inBackquote) {
+        frameByte(s, b);
+        return;
+    }
+    singleInAnyState(s, b);
 }
 
 Verdict ShellPolicy::character(State& s, unsigned char lead, unsigned char trail)
