@@ -24,7 +24,8 @@
 
 namespace {
 
-struct CState {
+// What the tokens keep between bytes, after splicing.
+struct CTokens {
     enum Context : unsigned char {
         code,
         directiveName,  // after a # that starts a line
@@ -39,16 +40,9 @@ struct CState {
     };
     Context context = code;
     bool afterSlash = false;  // code: a / that a / or * makes a comment
-    bool afterStar = false;   // block comment: a * that a / ends it
+    bool afterStar = false;   // block comment: a * that / ends it
     bool escaping = false;    // literal: a backslash escapes the next byte
     bool lineStart = true;    // code: only blanks since the line began
-    // A 0x5C the compiler sees, and only blanks since: a line end takes
-    // them out. heldBackslash: it is a backslash the tokens see when no line
-    // end comes (a character's trail byte never is); blanksHeld: blanks came.
-    bool spliceWaits = false;
-    bool heldBackslash = false;
-    bool blanksHeld = false;
-    bool afterSplicedCr = false;  // a splice ended at a CR: an LF after it is that line end's
     // The identifier or number before the next byte: its length (4 for any
     // longer), its last three bytes, and whether it is a number.
     unsigned char wordLength = 0;
@@ -63,8 +57,25 @@ struct CState {
     unsigned char closer = 0;
 };
 
+// What of the tokens a 0x5C and the blanks after it can change.
+struct CSpliceMark {
+    CTokens::Context context = CTokens::code;
+    bool afterSlash = false, afterStar = false, escaping = false, lineStart = false, wordNumber = false;
+    unsigned char wordLength = 0;
+};
+
+struct CState {
+    CTokens tokens;
+    // A 0x5C that the compiler sees, and only blanks since: a line end
+    // takes them out, and the tokens are again what they were before it.
+    bool spliceWaits = false;
+    CSpliceMark beforeSplice;
+    bool afterSplicedCr = false;  // a splice ended at a CR: an LF after it is that line end's
+};
+
 struct CPolicy {
     using State = CState;
+    using Tokens = CTokens;
     static constexpr const char* kReported = "C line splice";
 
     static bool isBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\f' || b == '\v'; }
@@ -76,263 +87,285 @@ struct CPolicy {
 
     // --- the identifier or number that a quote follows
 
-    static void endWord(State& s)
+    static void endWord(Tokens& t)
     {
-        s.wordLength = 0;
-        s.wordNumber = false;
+        t.wordLength = 0;
+        t.wordNumber = false;
     }
-    static void takeWordByte(State& s, unsigned char b)
+    static void takeWordByte(Tokens& t, unsigned char b)
     {
-        if (b == '.' && !s.wordNumber) {
-            endWord(s);
+        if (b == '.' && !t.wordNumber) {
+            endWord(t);
             return;
         }
-        if (s.wordLength == 0)
-            s.wordNumber = b >= '0' && b <= '9';
-        if (s.wordLength < 4)
-            ++s.wordLength;
-        s.word[0] = s.word[1];
-        s.word[1] = s.word[2];
-        s.word[2] = b;
+        if (t.wordLength == 0)
+            t.wordNumber = b >= '0' && b <= '9';
+        if (t.wordLength < 4)
+            ++t.wordLength;
+        t.word[0] = t.word[1];
+        t.word[1] = t.word[2];
+        t.word[2] = b;
     }
     // R, LR, uR, UR or u8R right before a quote opens a raw string.
-    static bool rawPrefix(const State& s)
+    static bool rawPrefix(const Tokens& t)
     {
-        if (s.wordNumber || s.word[2] != 'R')
+        if (t.wordNumber || t.word[2] != 'R')
             return false;
-        if (s.wordLength == 1)
+        if (t.wordLength == 1)
             return true;
-        if (s.wordLength == 2)
-            return s.word[1] == 'L' || s.word[1] == 'u' || s.word[1] == 'U';
-        return s.wordLength == 3 && s.word[0] == 'u' && s.word[1] == '8';
+        if (t.wordLength == 2)
+            return t.word[1] == 'L' || t.word[1] == 'u' || t.word[1] == 'U';
+        return t.wordLength == 3 && t.word[0] == 'u' && t.word[1] == '8';
     }
 
     // --- the tokens, after splicing
 
-    static void enter(State& s, State::Context context)
+    static void enter(Tokens& t, Tokens::Context context)
     {
-        s.context = context;
-        s.afterSlash = s.afterStar = s.escaping = false;
-        endWord(s);
+        t.context = context;
+        t.afterSlash = t.afterStar = t.escaping = false;
+        endWord(t);
     }
 
-    static void newLine(State& s)
+    static void newLine(Tokens& t)
     {
-        enter(s, State::code);
-        s.lineStart = true;
+        enter(t, Tokens::code);
+        t.lineStart = true;
     }
 
-    static bool isDirective(const State& s, const char* name)
+    static bool isDirective(const Tokens& t, const char* name)
     {
         size_t k = 0;
         for (; name[k]; ++k)
-            if (k >= s.textLength || s.text[k] != static_cast<unsigned char>(name[k]))
+            if (k >= t.textLength || t.text[k] != static_cast<unsigned char>(name[k]))
                 return false;
-        return k == s.textLength && !s.textTooLong;
+        return k == t.textLength && !t.textTooLong;
     }
 
-    static void takeInCode(State& s, unsigned char b)
+    static void takeInCode(Tokens& t, unsigned char b)
     {
-        const bool afterSlash = s.afterSlash;
-        const bool lineStart = s.lineStart;
-        s.afterSlash = false;
-        s.lineStart = lineStart && isBlank(b);
+        const bool afterSlash = t.afterSlash;
+        const bool lineStart = t.lineStart;
+        t.afterSlash = false;
+        t.lineStart = lineStart && isBlank(b);
         if (afterSlash && b == '/') {
-            enter(s, State::lineComment);
+            enter(t, Tokens::lineComment);
         } else if (afterSlash && b == '*') {
-            enter(s, State::blockComment);
+            enter(t, Tokens::blockComment);
         } else if (b == '/') {
-            endWord(s);
-            s.afterSlash = true;
+            endWord(t);
+            t.afterSlash = true;
         } else if (b == '"') {
-            const bool raw = rawPrefix(s);
-            enter(s, raw ? State::rawOpening : State::string);
-            s.textLength = 0;
-        } else if (b == '\'' && s.wordLength > 0 && s.wordNumber) {
+            const bool raw = rawPrefix(t);
+            enter(t, raw ? Tokens::rawOpening : Tokens::string);
+            t.textLength = 0;
+        } else if (b == '\'' && t.wordLength > 0 && t.wordNumber) {
             // a digit separator, 1'000
         } else if (b == '\'') {
-            enter(s, State::character);
+            enter(t, Tokens::character);
         } else if (b == '#' && lineStart) {
-            enter(s, State::directiveName);
-            s.textLength = 0;
-            s.textTooLong = false;
+            enter(t, Tokens::directiveName);
+            t.textLength = 0;
+            t.textTooLong = false;
         } else if (isLineEnd(b)) {
-            newLine(s);
+            newLine(t);
         } else if (isWordByte(b)) {
-            takeWordByte(s, b);
+            takeWordByte(t, b);
         } else {
-            endWord(s);
+            endWord(t);
         }
     }
 
-    static void takeDirectiveName(State& s, unsigned char b)
+    static void takeDirectiveName(Tokens& t, unsigned char b)
     {
         const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
         if (letter) {
-            if (s.textLength < sizeof s.text)
-                s.text[s.textLength++] = b;
+            if (t.textLength < sizeof t.text)
+                t.text[t.textLength++] = b;
             else
-                s.textTooLong = true;
+                t.textTooLong = true;
             return;
         }
-        if (isBlank(b) && s.textLength == 0)
+        if (isBlank(b) && t.textLength == 0)
             return;
-        const bool include = isDirective(s, "include") || isDirective(s, "include_next") || isDirective(s, "import");
-        s.context = include ? State::includeWait : State::code;
-        s.lineStart = false;
-        take(s, b);
+        const bool include = isDirective(t, "include") || isDirective(t, "include_next") || isDirective(t, "import");
+        t.context = include ? Tokens::includeWait : Tokens::code;
+        t.lineStart = false;
+        take(t, b);
     }
 
-    static void takeIncludeWait(State& s, unsigned char b)
+    static void takeIncludeWait(Tokens& t, unsigned char b)
     {
         if (isBlank(b))
             return;
         if (b == '<' || b == '"') {
-            enter(s, State::headerName);
-            s.closer = b == '<' ? '>' : '"';
+            enter(t, Tokens::headerName);
+            t.closer = b == '<' ? '>' : '"';
             return;
         }
-        s.context = State::code;
-        take(s, b);
+        t.context = Tokens::code;
+        take(t, b);
     }
 
-    static void takeInLiteral(State& s, unsigned char b, unsigned char closer)
+    static void takeInLiteral(Tokens& t, unsigned char b, unsigned char closer)
     {
-        if (s.escaping)
-            s.escaping = false;
+        if (t.escaping)
+            t.escaping = false;
         else if (b == '\\')
-            s.escaping = true;
+            t.escaping = true;
         else if (b == closer)
-            enter(s, State::code);
+            enter(t, Tokens::code);
         else if (isLineEnd(b))
-            newLine(s);  // unterminated
+            newLine(t);  // unterminated
     }
 
     // The delimiter of R"d(, at most 16 bytes of the basic set; any other
     // byte makes it no raw string, read then as an ordinary one.
-    static void takeRawOpening(State& s, unsigned char b)
+    static void takeRawOpening(Tokens& t, unsigned char b)
     {
         if (b == '(') {
-            s.context = State::rawString;
-            s.matched = -1;
+            t.context = Tokens::rawString;
+            t.matched = -1;
             return;
         }
         const bool delimiter = b > ' ' && b < 0x7F && b != ')' && b != '\\';
-        if (delimiter && s.textLength < sizeof s.text) {
-            s.text[s.textLength++] = b;
+        if (delimiter && t.textLength < sizeof t.text) {
+            t.text[t.textLength++] = b;
             return;
         }
-        s.context = State::string;
-        takeInLiteral(s, b, '"');
+        t.context = Tokens::string;
+        takeInLiteral(t, b, '"');
     }
 
-    static void takeRawString(State& s, unsigned char b)
+    static void takeRawString(Tokens& t, unsigned char b)
     {
-        if (s.matched == s.textLength && b == '"') {
-            enter(s, State::code);
+        if (t.matched == t.textLength && b == '"') {
+            enter(t, Tokens::code);
             return;
         }
-        if (s.matched >= 0 && s.matched < s.textLength && b == s.text[s.matched])
-            ++s.matched;
+        if (t.matched >= 0 && t.matched < t.textLength && b == t.text[t.matched])
+            ++t.matched;
         else
-            s.matched = b == ')' ? 0 : -1;
+            t.matched = b == ')' ? 0 : -1;
     }
 
     // One byte as the tokens see it.
-    static void take(State& s, unsigned char b)
+    static void take(Tokens& t, unsigned char b)
     {
-        switch (s.context) {
-        case State::code: takeInCode(s, b); break;
-        case State::directiveName: takeDirectiveName(s, b); break;
-        case State::includeWait: takeIncludeWait(s, b); break;
-        case State::headerName:
-            if (b == s.closer)
-                enter(s, State::code);
+        switch (t.context) {
+        case Tokens::code: takeInCode(t, b); break;
+        case Tokens::directiveName: takeDirectiveName(t, b); break;
+        case Tokens::includeWait: takeIncludeWait(t, b); break;
+        case Tokens::headerName:
+            if (b == t.closer)
+                enter(t, Tokens::code);
             else if (isLineEnd(b))
-                newLine(s);
+                newLine(t);
             break;
-        case State::lineComment:
+        case Tokens::lineComment:
             if (isLineEnd(b))
-                newLine(s);
+                newLine(t);
             break;
-        case State::blockComment:
-            if (s.afterStar && b == '/')
-                enter(s, State::code);
+        case Tokens::blockComment:
+            if (t.afterStar && b == '/')
+                enter(t, Tokens::code);
             else
-                s.afterStar = b == '*';
+                t.afterStar = b == '*';
             break;
-        case State::string: takeInLiteral(s, b, '"'); break;
-        case State::character: takeInLiteral(s, b, '\''); break;
-        case State::rawOpening: takeRawOpening(s, b); break;
-        case State::rawString: takeRawString(s, b); break;
+        case Tokens::string: takeInLiteral(t, b, '"'); break;
+        case Tokens::character: takeInLiteral(t, b, '\''); break;
+        case Tokens::rawOpening: takeRawOpening(t, b); break;
+        case Tokens::rawString: takeRawString(t, b); break;
         }
     }
 
     // A double-byte character as the tokens see it: no byte of any token.
-    static void takeCharacter(State& s)
+    static void takeCharacter(Tokens& t)
     {
-        switch (s.context) {
-        case State::code:
-            s.afterSlash = s.lineStart = false;
-            endWord(s);
+        switch (t.context) {
+        case Tokens::code:
+            t.afterSlash = t.lineStart = false;
+            endWord(t);
             break;
-        case State::directiveName:
-        case State::includeWait:
-            s.context = State::code;
-            s.lineStart = false;
-            endWord(s);
+        case Tokens::directiveName:
+        case Tokens::includeWait:
+            t.context = Tokens::code;
+            t.lineStart = false;
+            endWord(t);
             break;
-        case State::rawOpening:
-            s.context = State::string;
-            s.escaping = false;
+        case Tokens::rawOpening:
+            t.context = Tokens::string;
+            t.escaping = false;
             break;
-        case State::rawString: s.matched = -1; break;
-        case State::blockComment: s.afterStar = false; break;
-        case State::string:
-        case State::character: s.escaping = false; break;
-        case State::headerName:
-        case State::lineComment: break;
+        case Tokens::rawString: t.matched = -1; break;
+        case Tokens::blockComment: t.afterStar = false; break;
+        case Tokens::string:
+        case Tokens::character: t.escaping = false; break;
+        case Tokens::headerName:
+        case Tokens::lineComment: break;
         }
     }
 
     // --- the splicing before them
 
-    // No line end came: what waited goes to the tokens.
-    static void release(State& s)
+    // The compiler sees a 0x5C: should a line end follow, after blanks or
+    // none, the tokens are again what they were before it (its byte and
+    // the line end taken out), but in a raw string, where the compiler
+    // takes the splice back.
+    static void seeBackslash(State& s, bool asToken)
     {
-        s.spliceWaits = false;
-        if (s.heldBackslash)
-            take(s, '\\');
-        if (s.blanksHeld)
-            take(s, ' ');
-        s.heldBackslash = s.blanksHeld = false;
+        const Tokens& t = s.tokens;
+        s.spliceWaits = t.context != Tokens::rawString;
+        CSpliceMark& mark = s.beforeSplice;
+        mark.context = t.context;
+        mark.afterSlash = t.afterSlash;
+        mark.afterStar = t.afterStar;
+        mark.escaping = t.escaping;
+        mark.lineStart = t.lineStart;
+        mark.wordNumber = t.wordNumber;
+        mark.wordLength = t.wordLength;
+        if (asToken)
+            take(s.tokens, kBackslash);
     }
 
-    // The compiler sees a 0x5C here: a line end after it and blanks splices.
-    static void waitForLineEnd(State& s, bool backslash)
+    // The byte after that 0x5C and its blanks; true when it spliced.
+    static bool spliced(State& s, unsigned char b)
     {
-        s.spliceWaits = s.context != State::rawString;
-        s.heldBackslash = backslash && s.spliceWaits;
-        s.blanksHeld = false;
+        if (!s.spliceWaits || isBlank(b))
+            return false;
+        s.spliceWaits = false;
+        if (!isLineEnd(b))
+            return false;
+        Tokens& t = s.tokens;
+        const CSpliceMark& mark = s.beforeSplice;
+        t.context = mark.context;
+        t.afterSlash = mark.afterSlash;
+        t.afterStar = mark.afterStar;
+        t.escaping = mark.escaping;
+        t.lineStart = mark.lineStart;
+        t.wordNumber = mark.wordNumber;
+        t.wordLength = mark.wordLength;
+        s.afterSplicedCr = b == '\r';
+        return true;
     }
 
     // --- the policy
 
     static Verdict character(State& s, unsigned char, unsigned char trail)
     {
-        s.afterSplicedCr = false;
-        if (s.spliceWaits)
-            release(s);
-        const State::Context at = s.context;
-        takeCharacter(s);
+        s.afterSplicedCr = s.spliceWaits = false;
+        const Tokens::Context at = s.tokens.context;
+        takeCharacter(s.tokens);
         if (trail != kBackslash)
             return Verdict::leave;
-        waitForLineEnd(s, false);
+        // Its trail byte: a 0x5C the compiler sees, before a line end too
+        // when the character is left as it is.
+        seeBackslash(s, false);
         switch (at) {
-        case State::string:
-        case State::character:
-        case State::rawOpening: return Verdict::selectUnlessLineEnd;
-        case State::rawString: return Verdict::leave;
+        case Tokens::string:
+        case Tokens::character:
+        case Tokens::rawOpening: return Verdict::selectUnlessLineEnd;
+        case Tokens::rawString: return Verdict::leave;
         default: return Verdict::reportAtLineEnd;
         }
     }
@@ -344,94 +377,195 @@ struct CPolicy {
             if (b == '\n')
                 return;
         }
-        if (s.spliceWaits) {
-            if (isLineEnd(b)) {
-                s.spliceWaits = s.heldBackslash = s.blanksHeld = false;
-                s.afterSplicedCr = b == '\r';
-                return;
-            }
-            if (isBlank(b)) {
-                s.blanksHeld = true;
-                return;
-            }
-            release(s);
-        }
-        if (b == kBackslash && s.context != State::rawString) {
-            waitForLineEnd(s, true);
+        if (spliced(s, b))
+            return;
+        if (b == kBackslash) {
+            seeBackslash(s, true);
             return;
         }
-        take(s, b);
+        take(s.tokens, b);
     }
 
     // The author's backslash is one the tokens see; the one a conversion
     // added pairs with the character's trail byte, and splices only.
     static void followingBackslash(State& s, bool counts)
     {
-        s.afterSplicedCr = false;
-        if (s.spliceWaits)
-            release(s);
-        waitForLineEnd(s, counts);
+        s.afterSplicedCr = s.spliceWaits = false;
+        seeBackslash(s, counts);
     }
 
-    static unsigned context(const State& s) { return s.context; }
+    static unsigned context(const State& s) { return s.tokens.context; }
     static const char* contextName(unsigned context)
     {
         switch (context) {
-        case State::lineComment: return "in a C // comment";
-        case State::blockComment: return "in a C /* */ comment";
-        case State::string:
-        case State::rawOpening: return "in a C string";
-        case State::character: return "in a C character constant";
-        case State::rawString: return "in a C++ raw string";
-        case State::headerName: return "in an #include name";
+        case Tokens::lineComment: return "in a C // comment";
+        case Tokens::blockComment: return "in a C /* */ comment";
+        case Tokens::string:
+        case Tokens::rawOpening: return "in a C string";
+        case Tokens::character: return "in a C character constant";
+        case Tokens::rawString: return "in a C++ raw string";
+        case Tokens::headerName: return "in an #include name";
         default: return "in C code";
         }
     }
 
-    // In each context the bytes that may change it, besides the 0x5C of any
-    // escape or character; while a decision waits on the next byte, none.
-    static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    // --- runs between 0x5C bytes
+
+    // Every byte but a 0x5C goes in a run: the tokens take the bytes of a
+    // run themselves, a context's bytes of no meaning in bulk.
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+
+    // The byte or character at p as the walk would give it, for what waits
+    // on the byte after: a 0x5C's line end, a /, a *, an escape, a raw
+    // string's end, a directive.
+    static size_t takeOne(State& s, const unsigned char* p, size_t m)
     {
-        if (s.spliceWaits || s.afterSplicedCr)
-            return 0;
-        switch (s.context) {
-        case State::code: return s.afterSlash ? 0 : bytesBeforeAny<'/', '"', '\'', '#', '\\'>(in, n);
-        case State::lineComment: return bytesBeforeAny<'\n', '\r', '\\'>(in, n);
-        case State::blockComment: return s.afterStar ? 0 : bytesBeforeAny<'*', '\\'>(in, n);
-        case State::string: return s.escaping ? 0 : bytesBeforeAny<'"', '\\', '\n', '\r'>(in, n);
-        case State::character: return s.escaping ? 0 : bytesBeforeAny<'\'', '\\', '\n', '\r'>(in, n);
-        case State::rawString: return s.matched >= 0 ? 0 : bytesBeforeAny<')', '\\'>(in, n);
-        case State::headerName:
-            return s.closer == '>' ? bytesBeforeAny<'>', '\\', '\n', '\r'>(in, n)
-                                   : bytesBeforeAny<'"', '\\', '\n', '\r'>(in, n);
+        if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
+            character(s, p[0], p[1]);
+            return 2;
+        }
+        single(s, p[0]);
+        return 1;
+    }
+
+    static bool waitsOnByte(const State& s)
+    {
+        const Tokens& t = s.tokens;
+        const bool flags = s.spliceWaits | s.afterSplicedCr | t.afterSlash | t.afterStar | t.escaping;
+        return flags || t.matched >= 0 || t.context == Tokens::directiveName || t.context == Tokens::includeWait ||
+               t.context == Tokens::rawOpening;
+    }
+
+    // In the other contexts, the bytes before one of meaning. No byte of
+    // meaning in any context is ever a trail byte, so each one found is a
+    // byte of its own.
+    static size_t bytesOfNoMeaning(const Tokens& t, const unsigned char* in, size_t n)
+    {
+        switch (t.context) {
+        case Tokens::rawString: return bytesBeforeAny<')'>(in, n);
+        case Tokens::headerName:
+            return t.closer == '>' ? bytesBeforeAny<'>', '\n', '\r'>(in, n) : bytesBeforeAny<'"', '\n', '\r'>(in, n);
         default: return 0;
         }
     }
 
-    // Only code keeps anything of a plain run: the identifier or number at
-    // its end (not the trail byte of a character, which pairs with the lead
-    // bytes before it), and whether a line starts with nothing but blanks.
-    static void takePlain(State& s, const unsigned char* run, size_t k)
+    // Of a span of code with no byte of meaning, starting where a character
+    // may start: the identifier or number at its end (not the trail byte of
+    // a character, which pairs with the lead bytes before it), which a quote
+    // after it reads.
+    static void takeWordAtEnd(Tokens& t, const unsigned char* run, size_t k)
     {
-        if (s.context != State::code)
-            return;
         size_t start = k;
         while (start > 0 && isWordByte(run[start - 1]) && (leadsAtEnd(run + start - 1, start - 1) & 1) == 0)
             --start;
-        if (start < k) {
-            s.lineStart = false;
-            if (start > 0)
-                endWord(s);
-            for (size_t i = start; i < k; ++i)
-                takeWordByte(s, run[i]);
-            return;
-        }
-        endWord(s);
+        if (start < k)
+            t.lineStart = false;
+        if (start > 0)
+            endWord(t);
+        for (size_t i = start; i < k; ++i)
+            takeWordByte(t, run[i]);
+    }
+
+    // Whether a line starts with nothing but blanks at the end of the span,
+    // which a # after it reads.
+    static void takeLineStartAtEnd(Tokens& t, const unsigned char* run, size_t k)
+    {
         size_t blank = k;
         while (blank > 0 && isBlank(run[blank - 1]))
             --blank;
         if (blank > 0)
-            s.lineStart = isLineEnd(run[blank - 1]);
+            t.lineStart = isLineEnd(run[blank - 1]);
+    }
+
+    // The contexts most text stands in, each up to its next byte of
+    // meaning and that byte; they return where they stopped.
+    // What a span of code leaves is looked at only where a byte after it
+    // reads it, and at the end of the run.
+    static size_t codeUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
+    {
+        const size_t span = bytesBeforeAny<'/', '"', '\'', '#'>(run + i, k - i);
+        const unsigned char* from = run + i;
+        i += span;
+        if (i == k) {
+            if (span > 0) {
+                takeLineStartAtEnd(t, from, span);
+                takeWordAtEnd(t, from, span);
+            }
+            return k;
+        }
+        const unsigned char b = run[i];
+        if (b == '/') {
+            // A comment's two bytes, when both are here, at once.
+            if (i + 1 < k && (run[i + 1] == '/' || run[i + 1] == '*')) {
+                t.lineStart = false;
+                enter(t, run[i + 1] == '/' ? Tokens::lineComment : Tokens::blockComment);
+                return i + 2;
+            }
+        } else if (span > 0) {
+            if (b == '#')
+                takeLineStartAtEnd(t, from, span);
+            else
+                takeWordAtEnd(t, from, span);
+        }
+        takeInCode(t, b);
+        return i + 1;
+    }
+
+    static size_t literalUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
+    {
+        i += t.context == Tokens::string ? bytesBeforeAny<'"', '\n', '\r'>(run + i, k - i)
+                                         : bytesBeforeAny<'\'', '\n', '\r'>(run + i, k - i);
+        if (i == k)
+            return k;
+        if (isLineEnd(run[i]))
+            newLine(t);  // unterminated
+        else
+            enter(t, Tokens::code);
+        return i + 1;
+    }
+
+    static size_t commentUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
+    {
+        if (t.context == Tokens::lineComment) {
+            i += bytesBeforeAny<'\n', '\r'>(run + i, k - i);
+            if (i == k)
+                return k;
+            newLine(t);
+            return i + 1;
+        }
+        i += bytesBeforeAny<'*'>(run + i, k - i);
+        if (i == k)
+            return k;
+        if (i + 1 < k && run[i + 1] == '/') {
+            enter(t, Tokens::code);
+            return i + 2;
+        }
+        t.afterStar = true;
+        return i + 1;
+    }
+
+    static void takePlain(State& s, const unsigned char* run, size_t k)
+    {
+        Tokens& t = s.tokens;
+        size_t i = 0;
+        while (i < k) {
+            if (waitsOnByte(s)) {
+                i += takeOne(s, run + i, k - i);
+                continue;
+            }
+            switch (t.context) {
+            case Tokens::code: i = codeUpTo(t, run, i, k); break;
+            case Tokens::string:
+            case Tokens::character: i = literalUpTo(t, run, i, k); break;
+            case Tokens::lineComment:
+            case Tokens::blockComment: i = commentUpTo(t, run, i, k); break;
+            default:
+                i += bytesOfNoMeaning(t, run + i, k - i);
+                if (i < k)
+                    take(t, run[i++]);
+                break;
+            }
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 //   static constexpr const char* kReported = "...";
 #pragma once
 
+#include "convert/BackslashEscape.h"
 #include "convert/WalkPasses.h"
 #include "filter/ConversionRule.h"
 
@@ -21,12 +22,37 @@ struct ConvertedOutput : ConvertOutput {
     bool followingBackslash() { return false; }
 };
 
+// Copies a plain run, most of them a few bytes long, without a call for each.
+inline void copyRun(unsigned char* out, const unsigned char* run, size_t k)
+{
+    if (k >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= k; i += 16)
+            __builtin_memcpy(out + i, run + i, 16);
+        if (i < k)
+            __builtin_memcpy(out + k - 16, run + k - 16, 16);
+    } else if (k >= 8) {
+        __builtin_memcpy(out, run, 8);
+        __builtin_memcpy(out + k - 8, run + k - 8, 8);
+    } else if (k >= 4) {
+        __builtin_memcpy(out, run, 4);
+        __builtin_memcpy(out + k - 4, run + k - 4, 4);
+    } else {
+        for (size_t i = 0; i < k; ++i)
+            out[i] = run[i];
+    }
+}
+
 // One of the conversion outputs, with the backslash of a character selected
 // unless a line end follows held in *waits until the next byte comes, in
 // this piece or the next one.
 template <class Base>
 struct WaitingOutput : Base {
     bool* waits;
+    // Where the input and the room for the output end: a short run is
+    // copied 16 bytes at once where both have them.
+    const unsigned char* inputEnd;
+    const unsigned char* outputEnd;
 
     void settle(bool lineEnd)
     {
@@ -55,7 +81,11 @@ struct WaitingOutput : Base {
     void plain(const unsigned char* run, size_t k)
     {
         settle(run[0] == '\n' || run[0] == '\r');
-        Base::plain(run, k);
+        if (k <= 16 && run + 16 <= inputEnd && this->out + 16 <= outputEnd)
+            __builtin_memcpy(this->out, run, 16);
+        else
+            copyRun(this->out, run, k);
+        this->out += k;
     }
     bool followingBackslash()
     {
@@ -162,7 +192,7 @@ private:
     {
         Output output{};
         output.out = out;
-        prepare(output);
+        prepare(output, in + n, out + convertChunkBound(n));
         if (findings) {
             FindingsAsRead read{*findings};
             ReportingPass<Output> both{output, read};
@@ -176,8 +206,13 @@ private:
     }
 
     template <class Base>
-    void prepare(WaitingOutput<Base>& output) { output.waits = &backslashWaits_; }
-    void prepare(UndoOutput&) {}
+    void prepare(WaitingOutput<Base>& output, const unsigned char* inputEnd, unsigned char* outputEnd)
+    {
+        output.waits = &backslashWaits_;
+        output.inputEnd = inputEnd;
+        output.outputEnd = outputEnd;
+    }
+    void prepare(UndoOutput&, const unsigned char*, unsigned char*) {}
     // At the end of the text no line end follows.
     template <class Base>
     void finish(WaitingOutput<Base>& output) { output.settle(false); }

@@ -426,25 +426,63 @@ struct PhpPolicy {
                s.afterDollar || s.afterBrace || s.opening != State::notOpening || s.lineStart || s.labelMatched;
     }
 
-    static size_t plainRun(const State& s, const unsigned char* in, size_t n)
+    // --- runs between 0x5C bytes
+
+    // Every byte but a 0x5C goes in a run: the frames take the bytes of a
+    // run themselves, those of no meaning in bulk.
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+
+    // The byte or character at p as the walk would give it.
+    static size_t takeOne(State& s, const unsigned char* p, size_t m)
     {
-        if (stepsWait(s))
-            return 0;
+        if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
+            character(s, p[0], p[1]);
+            return 2;
+        }
+        single(s, p[0]);
+        return 1;
+    }
+
+    // The bytes before one of meaning in the innermost frame. A byte found
+    // of 0x40 or more may still be the trail byte of a character.
+    static size_t bytesOfNoMeaning(const State& s, const unsigned char* in, size_t n)
+    {
         switch (top(s)) {
-        case State::html: return bytesBeforeAny<'<', '\\'>(in, n);
-        case State::code: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<', '\\'>(in, n);
-        case State::interpolation: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<', '{', '}', '\\'>(in, n);
-        case State::single: return bytesBeforeAny<'\'', '\\'>(in, n);
-        case State::doubleQuoted: return bytesBeforeAny<'"', '\\', '$', '{'>(in, n);
-        case State::backtick: return bytesBeforeAny<'`', '\\', '$', '{'>(in, n);
-        case State::heredoc: return bytesBeforeAny<'\\', '$', '{', '\n', '\r'>(in, n);
-        case State::nowdoc: return bytesBeforeAny<'\\', '\n', '\r'>(in, n);
-        case State::lineComment: return bytesBeforeAny<'\n', '\r', '?', '\\'>(in, n);
-        case State::blockComment: return bytesBeforeAny<'*', '\\'>(in, n);
+        case State::html: return bytesBeforeAny<'<'>(in, n);
+        case State::code: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<'>(in, n);
+        case State::interpolation: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<', '{', '}'>(in, n);
+        case State::single: return bytesBeforeAny<'\''>(in, n);
+        case State::doubleQuoted: return bytesBeforeAny<'"', '$', '{'>(in, n);
+        case State::backtick: return bytesBeforeAny<'`', '$', '{'>(in, n);
+        case State::heredoc: return bytesBeforeAny<'$', '{', '\n', '\r'>(in, n);
+        case State::nowdoc: return bytesBeforeAny<'\n', '\r'>(in, n);
+        case State::lineComment: return bytesBeforeAny<'\n', '\r', '?'>(in, n);
+        case State::blockComment: return bytesBeforeAny<'*'>(in, n);
         }
         return 0;
     }
-    static void takePlain(State&, const unsigned char*, size_t) {}
+
+    static void takePlain(State& s, const unsigned char* run, size_t k)
+    {
+        // from is where a character may start: the run's start, or the byte
+        // after one of meaning or a character.
+        size_t i = 0, from = 0;
+        while (i < k) {
+            if (stepsWait(s)) {
+                i += takeOne(s, run + i, k - i);
+                from = i;
+                continue;
+            }
+            const size_t at = i + bytesOfNoMeaning(s, run + i, k - i);
+            if (at == k)
+                break;
+            i = at + 1;
+            if (run[at] >= 0x40 && (leadsAtEnd(run + at, at - from) & 1) != 0)
+                continue;  // the trail byte of a character, in a frame where it changes nothing
+            from = i;
+            take(s, run[at]);
+        }
+    }
 };
 
 }  // namespace
