@@ -68,7 +68,7 @@ bool HeadSource::readHead(SystemError& error)
 
 bool HeadSource::readMore(size_t limit, SystemError& error)
 {
-    if (ended_ || handedOut_ || limit <= capacity_)
+    if (ended_ || handedOut_ || headOffset_ > 0 || limit <= capacity_)
         return true;
     std::unique_ptr<unsigned char[]> larger(new unsigned char[limit]);
     std::memcpy(larger.get(), head_.get(), headSize_);
@@ -115,10 +115,12 @@ bool HeadSource::next(const unsigned char*& data, size_t& size, SystemError& err
 {
     if (restarted_)
         return source_.next(data, size, error);
+    // The head goes out in pieces of the size every source keeps to.
     if (!handedOut_) {
-        handedOut_ = true;
-        data = head_.get();
-        size = headSize_;
+        data = head_.get() + headOffset_;
+        size = headSize_ - headOffset_ < kReadBufferSize ? headSize_ - headOffset_ : kReadBufferSize;
+        headOffset_ += size;
+        handedOut_ = headOffset_ == headSize_;
         return true;
     }
     if (pendingData_) {

@@ -69,7 +69,8 @@ public:
     // Reads the head; false, with error set, when the input cannot be read.
     bool readHead(SystemError& error);
     // Before anything is handed out: reads on until the head holds limit
-    // bytes or the whole input.
+    // bytes or the whole input. The head still goes out in pieces of at most
+    // kReadBufferSize bytes.
     bool readMore(size_t limit, SystemError& error);
     const unsigned char* head() const { return head_.get(); }
     size_t headSize() const { return headSize_; }
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<unsigned char[]> head_;
     size_t capacity_ = 0;
     size_t headSize_ = 0;
+    size_t headOffset_ = 0;  // the bytes of the head handed out
     // The rest of the piece that filled the head.
     const unsigned char* pendingData_ = nullptr;
     size_t pendingSize_ = 0;
