@@ -3,6 +3,7 @@
 
 #include "filter/syntax/CRule.h"
 #include "filter/syntax/PhpRule.h"
+#include "filter/syntax/ShellRule.h"
 
 namespace {
 
@@ -18,6 +19,13 @@ const Syntax kSyntaxes[] = {
      "commands; not in nowdocs <<<'EOF', comments, code\n"
      "or the inline HTML outside <?php ... ?> and\n"
      "<?= ... ?>"},
+    {"sh", Language::sh, shellRule, "sh and bash",
+     "in words, \"...\", $'...', ${...}, $((...)) and\n"
+     "<<EOF here-documents; not in '...', comments or\n"
+     "<<'EOF' here-documents; inside `...` one\n"
+     "backslash serves only in quotes and comments, and\n"
+     "elsewhere there the character is reported (two\n"
+     "backslashes needed) and left"},
     {"quotes", Language::unknown, quoteRule, "the quote rule",
      "the editor tool's rule, for any text: inside\n"
      "'...' and \"...\", where a quote right after a\n"
