@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "filter/ConversionRule.h"
 
@@ -40,6 +41,17 @@ public:
     virtual ~ByteSink() = default;
     // Writes all size bytes, or returns false with error set.
     virtual bool write(const unsigned char* data, size_t size, SystemError& error) = 0;
+};
+
+// Keeps all that is written, for output that has to wait its turn.
+class StringSink : public ByteSink {
+public:
+    bool write(const unsigned char* data, size_t size, SystemError&) override
+    {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    std::string bytes;
 };
 
 struct StreamOutcome {

@@ -54,16 +54,6 @@ private:
     ReportLines report_;
 };
 
-class StringSink : public ByteSink {
-public:
-    bool write(const unsigned char* data, size_t size, SystemError&) override
-    {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
-
 // What one file of a run at once has to say, kept until it is its turn.
 // Only report forms run at once, so the converted text never waits here.
 class HeldOutput : public FileOutput {

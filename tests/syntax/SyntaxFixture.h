@@ -31,16 +31,6 @@ inline std::string converted(const char* name, const std::string& text, bool nev
                               text, {});
 }
 
-class StringSink : public ByteSink {
-public:
-    bool write(const unsigned char* data, size_t size, SystemError&) override
-    {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
-
 class TextSource : public ByteSource {
 public:
     explicit TextSource(const std::string& text) : text_(text) {}
