@@ -16,19 +16,19 @@ namespace {
 
 constexpr unsigned char kBackslash = 0x5C;
 
-bool isAsciiLetter(unsigned char b)
+constexpr bool isAsciiLetter(unsigned char b)
 {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
-bool isDigit(unsigned char b)
+constexpr bool isDigit(unsigned char b)
 {
     return b >= '0' && b <= '9';
 }
 
 // A byte of a name or number. Bytes from 0x80 up belong to words too: perl
 // rejects them in code, and taken as words they end nothing.
-bool isWordByte(unsigned char b)
+constexpr bool isWordByte(unsigned char b)
 {
     return isAsciiLetter(b) || isDigit(b) || b == '_' || b >= 0x80;
 }
@@ -75,7 +75,7 @@ struct Keyword {
     Word word;
 };
 
-// Perl's keywords, in byte order for the binary search.
+// Perl's keywords, in byte order.
 constexpr Keyword kKeywords[] = {
     {"BEGIN", Word::block}, {"CHECK", Word::block}, {"END", Word::block}, {"INIT", Word::block},
     {"UNITCHECK", Word::block}, {"__DATA__", Word::end}, {"__END__", Word::end},
@@ -147,48 +147,73 @@ constexpr Keyword kKeywords[] = {
     {"write", Word::term}, {"x", Word::repeat}, {"xor", Word::term}, {"y", Word::tr},
 };
 
-constexpr int compareNames(const char* a, const char* b)
+// The keywords by a hash of their length and end bytes, each slot the
+// index of a keyword plus one (0 for none), collisions in the next slots.
+constexpr size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
+constexpr size_t kSlots = 1024;
+
+constexpr size_t nameLength(const char* name)
 {
-    while (*a != 0 && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+    size_t n = 0;
+    while (name[n] != 0)
+        ++n;
+    return n;
 }
 
-constexpr bool keywordsInOrder()
+constexpr size_t slotOf(unsigned char first, unsigned char last, size_t n)
 {
-    for (size_t k = 1; k < sizeof kKeywords / sizeof kKeywords[0]; ++k)
-        if (compareNames(kKeywords[k - 1].name, kKeywords[k].name) >= 0)
-            return false;
-    return true;
+    return (first * 31u + last * 7u + n * 131u) % kSlots;
 }
-static_assert(keywordsInOrder(), "the binary search needs the keywords in byte order");
 
-int compareWord(const char* name, const unsigned char* word, size_t n)
+struct KeywordSlots {
+    uint16_t slot[kSlots] = {};
+};
+
+constexpr KeywordSlots makeSlots()
 {
-    for (size_t k = 0; k < n; ++k) {
-        const unsigned char c = static_cast<unsigned char>(name[k]);
-        if (c != word[k])
-            return c == 0 ? -1 : (c < word[k] ? -1 : 1);
+    KeywordSlots t;
+    for (size_t k = 0; k < kKeywordCount; ++k) {
+        const char* name = kKeywords[k].name;
+        const size_t n = nameLength(name);
+        size_t at = slotOf(static_cast<unsigned char>(name[0]), static_cast<unsigned char>(name[n - 1]), n);
+        while (t.slot[at] != 0)
+            at = (at + 1) % kSlots;
+        t.slot[at] = static_cast<uint16_t>(k + 1);
     }
-    return name[n] == 0 ? 0 : 1;
+    return t;
 }
+
+constexpr KeywordSlots kSlotTable = makeSlots();
+
+// For each length, the first bytes of the keywords that long (all of them
+// 0x40-0x7F), one bit each: most names are turned away by it alone.
+struct KeywordStarts {
+    uint64_t byLength[kWordKept + 1] = {};
+};
+
+constexpr KeywordStarts makeStarts()
+{
+    KeywordStarts t;
+    for (const Keyword& k : kKeywords)
+        t.byLength[nameLength(k.name)] |= uint64_t(1) << (static_cast<unsigned char>(k.name[0]) - 0x40);
+    return t;
+}
+
+constexpr KeywordStarts kStarts = makeStarts();
 
 Word lookup(const State& s)
 {
-    if (s.wordLength > kWordKept)
+    const size_t n = s.wordLength;
+    if (n > kWordKept || s.word[0] < 0x40 || s.word[0] >= 0x80 ||
+        (kStarts.byLength[n] & (uint64_t(1) << (s.word[0] - 0x40))) == 0)
         return Word::unknown;
-    size_t lo = 0, hi = sizeof kKeywords / sizeof kKeywords[0];
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        const int c = compareWord(kKeywords[mid].name, s.word, s.wordLength);
-        if (c == 0)
-            return kKeywords[mid].word;
-        if (c < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+    for (size_t at = slotOf(s.word[0], s.word[n - 1], n); kSlotTable.slot[at] != 0; at = (at + 1) % kSlots) {
+        const char* name = kKeywords[kSlotTable.slot[at] - 1].name;
+        size_t k = 0;
+        while (k < n && static_cast<unsigned char>(name[k]) == s.word[k])
+            ++k;
+        if (k == n && name[n] == 0)
+            return kKeywords[kSlotTable.slot[at] - 1].word;
     }
     return Word::unknown;
 }
@@ -499,8 +524,12 @@ void appendWord(State& s, unsigned char b)
         s.wordLength = kWordKept + 1;
 }
 
+void finishWord(State& s);
+
 void startWord(State& s, unsigned char b, unsigned char sigil, bool minus)
 {
+    if (s.prev == Prev::word)
+        finishWord(s);  // the word before this one
     s.pending = Pending::word;
     s.wordLength = 0;
     s.wordPrev = s.prev;
@@ -581,6 +610,44 @@ void finishWord(State& s)
     }
 }
 
+// Whether the n bytes at w are a word that acts at once: a quote-like
+// operator, the end of the code, format, or sub and :prototype, after
+// which ( opens a prototype.
+bool actsAtOnce(const unsigned char* w, size_t n)
+{
+    switch (n) {
+    case 1: return w[0] == 'q' || w[0] == 's' || w[0] == 'm' || w[0] == 'y';
+    case 2: return (w[0] == 'q' && strchr("qwrx", w[1]) != nullptr && w[1] != 0) || (w[0] == 't' && w[1] == 'r');
+    case 3: return memcmp(w, "sub", 3) == 0;
+    case 6: return memcmp(w, "format", 6) == 0;
+    case 7: return memcmp(w, "__END__", 7) == 0;
+    case 8: return memcmp(w, "__DATA__", 8) == 0;
+    case 9: return memcmp(w, "prototype", 9) == 0;
+    default: return false;
+    }
+}
+
+// The word has ended. Most words only tell what kind of token the next one
+// is, and most next tokens do not ask: the word waits as Prev::word until
+// one does (settle). A word that acts at once, or names a sub or format, is
+// classified now.
+void endWord(State& s)
+{
+    if ((s.wordLength <= kWordKept && actsAtOnce(s.word, s.wordLength)) || s.wordPrev == Prev::keyFormat ||
+        s.wordPrev == Prev::keySub) {
+        finishWord(s);
+        return;
+    }
+    s.pending = Pending::none;
+    s.prev = Prev::word;
+}
+
+void settle(State& s)
+{
+    if (s.prev == Prev::word)
+        finishWord(s);
+}
+
 // Whether b goes on with the word being read.
 bool wordGoesOn(State& s, unsigned char b)
 {
@@ -617,8 +684,10 @@ void token(State& s, unsigned char b)
     }
     if (isBlank(b)) {
         s.spaceBefore = true;
+        s.lineStart = false;  // POD starts in the first column only
         return;
     }
+    settle(s);
     const bool afterSpace = s.spaceBefore;
     const bool atLineStart = s.lineStart;
     s.spaceBefore = false;
@@ -824,7 +893,7 @@ void codeByte(State& s, unsigned char b)
     case Pending::word:
         if (wordGoesOn(s, b))
             return;
-        finishWord(s);
+        endWord(s);
         if (s.mode == Mode::code)
             codeByte(s, b);
         return;
@@ -941,6 +1010,7 @@ void codeByte(State& s, unsigned char b)
     case Pending::ltOp:
         if (b == '<') {
             s.pending = Pending::ltltOp;
+            s.spaceBefore = false;
             return;
         }
         s.pending = Pending::none;
@@ -951,12 +1021,18 @@ void codeByte(State& s, unsigned char b)
     case Pending::ltltOp:
         // A shift by a quoted string makes no sense: it is a here-document
         // after a handle or a subroutine perl has seen declared (croak
-        // <<EOF). <<NAME is a shift unless such a word is before it.
-        if (b == '"' || b == '\'' || b == '`' || b == '~' ||
-            ((isNameStart(b) || b == kBackslash) &&
-             (s.prev == Prev::bareword || s.prev == Prev::handleVar || s.prev == Prev::handle))) {
+        // <<EOF, croak << "EOF"). <<NAME is a shift unless such a word is
+        // before it.
+        if (b == '"' || b == '\'' || b == '`' ||
+            (!s.spaceBefore && (b == '~' || ((isNameStart(b) || b == kBackslash) &&
+                                            (s.prev == Prev::bareword || s.prev == Prev::handleVar ||
+                                             s.prev == Prev::handle))))) {
             startHeredocIntro(s);
             heredocIntroByte(s, b);
+            return;
+        }
+        if (isBlank(b)) {
+            s.spaceBefore = true;
             return;
         }
         s.pending = Pending::none;
@@ -1095,14 +1171,18 @@ void step(State& s, unsigned char b)
 
 bool stepCharacter(State& s, unsigned char lead, unsigned char trail)
 {
-    // In code a character is one more byte of a word (perl refuses it
+    // In code a character is two more bytes of a word (perl refuses it
     // there); elsewhere perl reads its trail byte as the byte it is. Its
     // lead byte may start the body a pending decision waited for (<表>).
     const bool whole = s.mode == Mode::code;
     step(s, lead);
     const bool inEscapingBody = escapes(s);
-    if (!whole && trail != kBackslash)
+    if (whole) {
+        if (s.mode == Mode::code && s.pending == Pending::word)
+            appendWord(s, trail);
+    } else if (trail != kBackslash) {
         step(s, trail);
+    }
     return inEscapingBody;
 }
 
@@ -1113,13 +1193,18 @@ size_t bytesBeforeOneOf(const unsigned char* in, size_t n, unsigned char a, unsi
 {
     using Lanes = BaselineLanes;
     size_t i = 0;
-    while (i + Lanes::kWidth <= n) {
-        const typename Lanes::Vector v = Lanes::load(in + i);
-        const auto m = Lanes::marks(Lanes::either(Lanes::either(Lanes::equal(v, a), Lanes::equal(v, b)),
-                                                  Lanes::equal(v, c)));
-        if (m != 0)
+    const auto marks = [&](size_t at) {
+        const typename Lanes::Vector v = Lanes::load(in + at);
+        return Lanes::marks(Lanes::either(Lanes::either(Lanes::equal(v, a), Lanes::equal(v, b)), Lanes::equal(v, c)));
+    };
+    for (; i + Lanes::kWidth <= n; i += Lanes::kWidth)
+        if (const auto m = marks(i))
             return i + Lanes::firstMarked(m);
-        i += Lanes::kWidth;
+    // The last bytes in one more load that ends at n, when n allows it.
+    if (i < n && n >= Lanes::kWidth) {
+        const size_t at = n - Lanes::kWidth;
+        const auto m = marks(at);
+        return m != 0 ? at + Lanes::firstMarked(m) : n;
     }
     while (i < n && in[i] != a && in[i] != b && in[i] != c)
         ++i;
@@ -1150,13 +1235,324 @@ size_t unchangedBytes(const State& s, const unsigned char* in, size_t n)
     }
 }
 
+
+// What a byte of code is to the lexer's run through code, when nothing is
+// pending: most of them make the token after them a term, as token does.
+enum CodeByte : uint8_t { other, name, blank, operatorByte, semicolon, closeParen, closeBracket };
+
+struct CodeBytes {
+    CodeByte of[256] = {};
+    constexpr CodeBytes()
+    {
+        for (unsigned b = 0; b < 0x80; ++b)
+            if (isWordByte(static_cast<unsigned char>(b)))
+                of[b] = name;
+        of[' '] = of['\t'] = of['\r'] = of['\f'] = of['\v'] = blank;
+        const char operators[] = ",[.!~^|?>:";
+        for (const char* b = operators; *b != 0; ++b)
+            of[static_cast<unsigned char>(*b)] = operatorByte;
+        of[';'] = semicolon;
+        of[')'] = closeParen;
+        of[']'] = closeBracket;
+    }
+};
+constexpr CodeBytes kCodeBytes;
+
+// The bytes at in before the first that can end a word: one that is no
+// name byte and below 0x80.
+size_t nameOrHighBytes(const unsigned char* in, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const auto inRange = [](__m128i v, char lo, int count) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - lo))),
+                              _mm_set1_epi8(static_cast<char>(-128 + count)));
+    };
+    const auto ends = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        const __m128i word = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi8(v, _mm_setzero_si128()), inRange(v, '0', 10)),
+            _mm_or_si128(inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFF;
+    };
+    for (; i + 16 <= n; i += 16)
+        if (const unsigned e = ends(i))
+            return i + static_cast<size_t>(__builtin_ctz(e));
+    if (i < n && n >= 16) {
+        const unsigned e = ends(n - 16);
+        return e != 0 ? n - 16 + static_cast<size_t>(__builtin_ctz(e)) : n;
+    }
+#endif
+    while (i < n && (in[i] >= 0x80 || kCodeBytes.of[in[i]] == name))
+        ++i;
+    return i;
+}
+
+// The bytes of the word at in, which starts at a character boundary: names,
+// numbers and characters (which may end in a trail byte such as @ or {).
+// Returns how many; they go on s.word as they are.
+size_t wordBytes(State& s, const unsigned char* in, size_t n)
+{
+    size_t i = 0;
+    for (;;) {
+        i += nameOrHighBytes(in + i, n - i);
+        // A lead byte that the bytes before leave waiting takes the next
+        // byte as its trail, whatever it is.
+        if (i == n || !isTrailByte(in[i]))
+            break;
+        size_t leads = 0;
+        while (leads < i && isLeadByte(in[i - 1 - leads]))
+            ++leads;
+        if ((leads & 1) == 0)
+            break;
+        ++i;
+    }
+    const size_t room = s.wordLength <= kWordKept ? kWordKept - s.wordLength : 0;
+    if (i > room) {
+        s.wordLength = kWordKept + 1;
+    } else {
+        memcpy(s.word + s.wordLength, in, i);
+        s.wordLength = static_cast<uint8_t>(s.wordLength + i);
+    }
+    return i;
+}
+
+// Code is read token by token only where it can decide something: from the
+// last byte that sets the token before anything else aside (a ; , or = that
+// is no punctuation variable: after it a statement or a term comes,
+// whatever came before) to the next byte that opens or closes a range or a
+// block, may start POD or a here-document's body, or to a word that acts at
+// once. The bytes before that reset change nothing that is kept.
+struct Decisions {
+    bool at[256] = {};
+    bool wordStart[256] = {};
+    constexpr Decisions()
+    {
+        const char bytes[] = "'\"`#/<{}\x04\x1A";
+        for (const char* b = bytes; *b != 0; ++b)
+            at[static_cast<unsigned char>(*b)] = true;
+        const char starts[] = "qsmytfp_";
+        for (const char* b = starts; *b != 0; ++b)
+            wordStart[static_cast<unsigned char>(*b)] = true;
+    }
+};
+constexpr Decisions kDecisions;
+
+// The bytes after which the token before the next one is always the same
+// (Prev::word for the others): no decision pending before them takes them
+// as part of something else, unless a $ makes them a punctuation variable.
+struct Resets {
+    Prev after[256] = {};
+    constexpr Resets()
+    {
+        for (Prev& p : after)
+            p = Prev::word;
+        const char terms[] = ",=([!.?|^~";
+        for (const char* b = terms; *b != 0; ++b)
+            after[static_cast<unsigned char>(*b)] = Prev::term;
+        after[';'] = Prev::start;
+        after[')'] = Prev::closeParen;
+        after[']'] = Prev::variable;
+    }
+};
+constexpr Resets kResets;
+
+bool mayPassOver(const State& s)
+{
+    // After sub, its name and :prototype a ( opens a prototype; after format
+    // and its name = ends the header.
+    switch (s.prev == Prev::word ? s.wordPrev : s.prev) {
+    case Prev::keySub:
+    case Prev::subName:
+    case Prev::keyFormat:
+        return false;
+    default:
+        return !s.formatHeader;
+    }
+}
+
+// Whether the word starting at in (no name byte before it) acts at once; a
+// word that the buffer's end cuts may, as far as it is known.
+bool wordActsAtOnce(const unsigned char* in, size_t n)
+{
+    size_t k = 0;
+    while (k < n && k < 10 && kCodeBytes.of[in[k]] == name)
+        ++k;
+    if (k == n)
+        return true;
+    return in[k] < 0x80 && actsAtOnce(in, k);
+}
+
+// Where in the n bytes at in code is to be read token by token next: the
+// next decision, and the position after the last reset byte before it (0
+// for none) with the token that byte leaves. before is the byte before in.
+struct Stretch {
+    size_t decision;
+    size_t from;
+    Prev after;
+};
+
+Stretch nextDecision(const State& s, const unsigned char* in, size_t n, unsigned char before)
+{
+    const bool lines = s.heredocCount > 0;
+    Stretch found{n, 0, Prev::term};
+    size_t p = 0;
+#if defined(__SSE2__)
+    const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const auto inRange = [](__m128i v, char lo, int count) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - lo))),
+                              _mm_set1_epi8(static_cast<char>(-128 + count)));
+    };
+    const auto any = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+        return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    };
+    for (; p + 16 <= n; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
+        const __m128i last = p > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p - 1))
+                                   : _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(before));
+        __m128i decide = _mm_or_si128(any(eq(v, '\''), eq(v, '"'), eq(v, '`'), eq(v, '#')),
+                                      any(eq(v, '/'), eq(v, '<'), eq(v, '{'), eq(v, '}')));
+        decide = _mm_or_si128(decide, any(eq(v, 0x04), eq(v, 0x1A), _mm_and_si128(eq(v, '='), eq(last, '\n')),
+                                          lines ? eq(v, '\n') : _mm_setzero_si128()));
+        const __m128i letters = _mm_or_si128(any(eq(v, 'q'), eq(v, 's'), eq(v, 'm'), eq(v, 'y')),
+                                             any(eq(v, 't'), eq(v, 'f'), eq(v, 'p'), eq(v, '_')));
+        const __m128i lastIsDollar = eq(last, '$');
+        const __m128i lastInWord = any(_mm_cmplt_epi8(last, _mm_setzero_si128()), inRange(last, '0', 10),
+                                       _mm_or_si128(inRange(_mm_or_si128(last, _mm_set1_epi8(0x20)), 'a', 26), eq(last, '_')),
+                                       _mm_or_si128(lastIsDollar, eq(last, '@')));
+        const __m128i resetBytes = _mm_or_si128(
+            _mm_or_si128(any(eq(v, ';'), eq(v, ','), eq(v, '='), eq(v, '(')), any(eq(v, '['), eq(v, ')'), eq(v, ']'), eq(v, '!'))),
+            any(eq(v, '.'), eq(v, '?'), eq(v, '|'), _mm_or_si128(eq(v, '^'), eq(v, '~'))));
+        const unsigned decisions = static_cast<unsigned>(_mm_movemask_epi8(decide));
+        unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lastInWord, letters)));
+        unsigned resets = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lastIsDollar, resetBytes)));
+        unsigned end = decisions & -decisions;
+        while (starts != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
+            if (end != 0 && (1u << at) > end)
+                break;  // a decision comes first
+            if (wordActsAtOnce(in + p + at, n - p - at)) {
+                end = 1u << at;
+                break;
+            }
+            starts &= starts - 1;
+        }
+        if (end != 0)
+            resets &= end - 1;
+        if (resets != 0) {
+            const size_t at = p + 31 - static_cast<size_t>(__builtin_clz(resets));
+            found.from = at + 1;
+            found.after = kResets.after[in[at]];
+        }
+        if (end != 0) {
+            found.decision = p + static_cast<size_t>(__builtin_ctz(end));
+            return found;
+        }
+    }
+#endif
+    for (; p < n; ++p) {
+        const unsigned char b = in[p];
+        const unsigned char last = p > 0 ? in[p - 1] : before;
+        if (kDecisions.at[b] || (b == '=' && last == '\n') || (b == '\n' && lines))
+            break;
+        if (kDecisions.wordStart[b] && last < 0x80 && kCodeBytes.of[last] != name && last != '$' && last != '@' &&
+            wordActsAtOnce(in + p, n - p))
+            break;
+        if (kResets.after[b] != Prev::word && last != '$') {
+            found.from = p + 1;
+            found.after = kResets.after[b];
+        }
+    }
+    found.decision = p;
+    return found;
+}
+
+// How many bytes of code at in the lexer takes here, token by token, up to
+// one that a pending decision waits for or that leaves code: what step and
+// stepCharacter would make of them one by one.
+size_t codeBytes(State& s, const unsigned char* in, size_t n)
+{
+    size_t i = 0;
+    size_t tokenByToken = 0;  // up to here
+    while (i < n) {
+        if (i >= tokenByToken && s.pending == Pending::none && mayPassOver(s)) {
+            const Stretch next = nextDecision(s, in + i, n - i, i > 0 ? in[i - 1] : s.lineStart ? '\n' : ' ');
+            tokenByToken = i + next.decision + 1;
+            if (next.from > 0) {
+                s.prev = next.after;
+                s.spaceBefore = false;
+                s.lineStart = false;
+                i += next.from;
+            }
+            if (i == n)
+                return i;
+        }
+        if (s.pending == Pending::word) {
+            i += wordBytes(s, in + i, n - i);
+            if (i == n)
+                return i;
+            if ((in[i] == ':' || in[i] == '\'') && wordGoesOn(s, in[i]))
+                return i + 1;
+            endWord(s);
+            if (s.mode != Mode::code || s.pending != Pending::none)
+                return i;
+        } else if (s.pending != Pending::none) {
+            // The decision waits for this byte; a character is the walk's.
+            if (in[i] >= 0x80)
+                return i;
+            codeByte(s, in[i]);
+            ++i;
+            if (s.mode != Mode::code)
+                return i;
+            continue;
+        }
+        const unsigned char b = in[i];
+        switch (kCodeBytes.of[b]) {
+        case blank:
+            s.spaceBefore = true;
+            s.lineStart = false;
+            ++i;
+            continue;
+        case name:
+            startWord(s, b, 0, false);
+            ++i;
+            continue;
+        case other:
+            if (b >= 0x80) {
+                startWord(s, b, 0, false);
+                ++i;
+                continue;
+            }
+            break;
+        case operatorByte:
+        case semicolon:
+        case closeParen:
+        case closeBracket: {
+            static const Prev after[] = {Prev::term, Prev::start, Prev::closeParen, Prev::variable};
+            s.spaceBefore = false;
+            s.lineStart = false;
+            s.prev = after[kCodeBytes.of[b] - operatorByte];
+            if (b == ';')
+                s.formatHeader = false;
+            ++i;
+            continue;
+        }
+        }
+        token(s, b);
+        ++i;
+        if (s.mode != Mode::code)
+            return i;
+    }
+    return i;
+}
+
 }  // namespace
 
 void walkRun(State& s, const unsigned char* in, size_t n)
 {
     size_t i = 0;
     while (i < n) {
-        i += unchangedBytes(s, in + i, n - i);
+        i += s.mode == Mode::code ? codeBytes(s, in + i, n - i) : unchangedBytes(s, in + i, n - i);
         if (i == n)
             return;
         const unsigned char b = in[i];
@@ -1206,8 +1602,17 @@ Context contextOf(const State& s)
 
 Context context(const State& s)
 {
-    if (s.mode != Mode::code || s.pending == Pending::none)
+    switch (s.mode == Mode::code ? s.pending : Pending::none) {
+    case Pending::ltTerm:
+    case Pending::slashHandle:
+    case Pending::slashShift:
+    case Pending::quoteWordEq:
+    case Pending::colon:
+    case Pending::packageQuote:
+        break;
+    default:
         return contextOf(s);
+    }
     // A decision waits for the character: where its lead byte takes it.
     State after = s;
     step(after, 0x81);

@@ -56,6 +56,7 @@ enum class Prev : uint8_t {
     subName,      // the name after sub: ( a prototype or { the body follows
     subscript,    // just inside a subscript's {: a lone word up to } is a string
     arrow,        // ->: a method name or a subscript follows
+    word,         // the word in State::word, not classified until asked
 };
 
 // A decision that waits for the next byte.
