@@ -14,6 +14,7 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/ConvertKernels.h"
+#include "filter/syntax/Syntaxes.h"
 
 namespace {
 
@@ -72,6 +73,32 @@ void convertBlock(benchmark::State& state, const Text* text, bool everywhere)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
+// The filter's rule of a syntax over the whole text in one piece. A
+// language whose text starts outside its code is given its opening first.
+void convertWithSyntax(benchmark::State& state, const Text* text, const Syntax* syntax, bool everywhere)
+{
+    static const struct {
+        const char* name;
+        const char* opening;
+    } kOpenings[] = {{"php", "<?php\n"}};
+    std::vector<unsigned char> in;
+    for (const auto& o : kOpenings)
+        if (std::string(o.name) == syntax->name)
+            in.assign(o.opening, o.opening + std::strlen(o.opening));
+    in.insert(in.end(), text->bytes.begin(), text->bytes.end());
+    const size_t n = in.size();
+    std::vector<unsigned char> out(convertChunkBound(n));
+    size_t written = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<RuleText> walk = syntax->rule(everywhere).startText();
+        written = walk->step(Transform::convert, in.data(), n, out.data(), true);
+        benchmark::DoNotOptimize(written);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    state.counters["added"] = static_cast<double>(written - n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +141,10 @@ int main(int argc, char** argv)
             // with no kernel, as any other policy runs.
             benchmark::RegisterBenchmark(("unconverted/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
                                          convertUnconvertedChunk, mode == 1)->UseRealTime();
+            // Each syntax of the filter, through its rule as the filter runs it.
+            for (const Syntax& syntax : syntaxes())
+                benchmark::RegisterBenchmark(("syntax-" + std::string(syntax.name) + "/" + t.kind + "/" + m).c_str(),
+                                             convertWithSyntax, p, &syntax, mode == 1)->UseRealTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -63,6 +63,38 @@ def core_table(core):
     return lines, chart
 
 
+SYNTAX_GOAL_MBPS = 1000   # each syntax's rule on the code text
+
+
+def syntax_table(core):
+    """Each syntax of the filter's table on the texts, beside memcpy and the quote rule's kernel."""
+    rates = {b["name"].replace("/real_time", ""): b["bytes_per_second"] for b in core["benchmarks"]}
+    names = sorted({n.split("/")[0][len("syntax-"):] for n in rates if n.startswith("syntax-")})
+    lines = ["## The filter's syntaxes, each rule on the whole text in memory",
+             "",
+             "| text | mode | memcpy MB/s | the quote rule's kernel MB/s | syntax | MB/s | ratio to memcpy | goal MB/s | |",
+             "|---|---|---:|---:|---|---:|---:|---:|---|"]
+    chart = []
+    for kind in KINDS:
+        base = rates.get(f"memcpy/{kind}")
+        if not base:
+            continue
+        for mode in ["quotes", "everywhere"]:
+            kernel = rates.get(f"convert/{kind}/{mode}", 0)
+            for name in names:
+                key = f"syntax-{name}/{kind}/{mode}"
+                if key not in rates:
+                    continue
+                rate = rates[key]
+                held = kind == "code"
+                lines.append(f"| {kind} | {mode} | {mbps(base):.0f} | {mbps(kernel):.0f} | {name} | {mbps(rate):.0f} | "
+                             f"{rate / base:.2f} | {SYNTAX_GOAL_MBPS if held else ''} | "
+                             f"{verdict(mbps(rate) >= SYNTAX_GOAL_MBPS) if held else ''} |")
+                if held and mode == "quotes":
+                    chart.append((f"syntax {name}", mbps(rate), mbps(base)))
+    return lines, chart
+
+
 def filter_table(data):
     lines = ["## quenwick-filter, whole process, 64 MiB file to /dev/null",
              "",
@@ -222,6 +254,9 @@ def main():
     with open(filter_path) as f:
         filt = json.load(f)
     lines, chart = core_table(core)
+    syntax_lines, syntax_chart = syntax_table(core)
+    lines += [""] + syntax_lines
+    chart += syntax_chart
     more, chart2 = filter_table(filt)
     lines += [""] + more
     if tool_path and os.path.exists(tool_path):

@@ -48,6 +48,7 @@ public:
     {
         printMessage(messageLine(name, what));
     }
+    void placeMessage(const std::string& line) override { printMessage(line); }
 
 private:
     ReportLines report_;
@@ -74,6 +75,7 @@ public:
     {
         messages_ += messageLine(name, what);
     }
+    void placeMessage(const std::string& line) override { messages_ += line; }
 
     // Hands what was kept to the direct output, which prints it.
     void release(DirectOutput& to)
