@@ -1,17 +1,17 @@
-// The Perl policy as a rule of the filter, on the walk's passes.
+// The rule of Perl (PerlPolicy.h) in both modes.
 #include "filter/syntax/PerlRule.h"
 
-#include "filter/PolicyRule.h"
+#include "filter/syntax/LanguageRule.h"
 #include "filter/syntax/PerlPolicy.h"
 
 namespace {
 
-const PolicyRule<PerlPolicy> escapingRanges(false);
-const PolicyRule<PerlPolicy> wholeText(true);
+const LanguageRule<PerlPolicy> inEscapingRanges(false);
+const LanguageRule<PerlPolicy> wholeText(true);
 
 }  // namespace
 
 const ConversionRule& perlRule(bool everywhere)
 {
-    return everywhere ? static_cast<const ConversionRule&>(wholeText) : escapingRanges;
+    return everywhere ? static_cast<const ConversionRule&>(wholeText) : inEscapingRanges;
 }

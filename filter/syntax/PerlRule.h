@@ -1,8 +1,6 @@
-// The filter's rule for Perl sources (PerlPolicy.h).
+// The rule of Perl (PerlPolicy.h), for the table of syntaxes.
 #pragma once
 
 #include "filter/ConversionRule.h"
 
-// Where perl reads a backslash as an escape, or with everywhere set the
-// whole text.
 const ConversionRule& perlRule(bool everywhere);
