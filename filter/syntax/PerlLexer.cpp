@@ -675,6 +675,18 @@ void enterSigil(State& s, unsigned char sigil)
     s.dollars = sigil == '$' ? 1 : 0;
 }
 
+// The bytes of code that ask what the token before them was.
+struct AsksBefore {
+    bool is[256] = {};
+    constexpr AsksBefore()
+    {
+        const char bytes[] = "%&*-+/<{(=";
+        for (const char* b = bytes; *b != 0; ++b)
+            is[static_cast<unsigned char>(*b)] = true;
+    }
+};
+constexpr AsksBefore kAsksBefore;
+
 // A byte of code with nothing pending.
 void token(State& s, unsigned char b)
 {
@@ -687,7 +699,6 @@ void token(State& s, unsigned char b)
         s.lineStart = false;  // POD starts in the first column only
         return;
     }
-    settle(s);
     const bool afterSpace = s.spaceBefore;
     const bool atLineStart = s.lineStart;
     s.spaceBefore = false;
@@ -696,6 +707,8 @@ void token(State& s, unsigned char b)
         startWord(s, b, 0, false);
         return;
     }
+    if (kAsksBefore.is[b])
+        settle(s);
     switch (b) {
     case '$':
     case '@':
@@ -1141,6 +1154,18 @@ void step(State& s, unsigned char b)
 {
     switch (s.mode) {
     case Mode::code:
+        // A backslash after a name or between tokens, most of the 0x5C
+        // bytes in code: a reference, or the start of the next line's escape.
+        if (b == kBackslash && (s.pending == Pending::word || s.pending == Pending::none)) {
+            if (s.pending == Pending::word)
+                endWord(s);
+            if (s.mode == Mode::code && s.pending == Pending::none) {
+                s.spaceBefore = false;
+                s.lineStart = false;
+                s.prev = Prev::term;
+                return;
+            }
+        }
         codeByte(s, b);
         return;
     case Mode::comment:
@@ -1310,161 +1335,12 @@ size_t wordBytes(State& s, const unsigned char* in, size_t n)
     const size_t room = s.wordLength <= kWordKept ? kWordKept - s.wordLength : 0;
     if (i > room) {
         s.wordLength = kWordKept + 1;
-    } else {
-        memcpy(s.word + s.wordLength, in, i);
-        s.wordLength = static_cast<uint8_t>(s.wordLength + i);
+        return i;
     }
+    for (size_t k = 0; k < i; ++k)
+        s.word[s.wordLength + k] = in[k];
+    s.wordLength = static_cast<uint8_t>(s.wordLength + i);
     return i;
-}
-
-// Code is read token by token only where it can decide something: from the
-// last byte that sets the token before anything else aside (a ; , or = that
-// is no punctuation variable: after it a statement or a term comes,
-// whatever came before) to the next byte that opens or closes a range or a
-// block, may start POD or a here-document's body, or to a word that acts at
-// once. The bytes before that reset change nothing that is kept.
-struct Decisions {
-    bool at[256] = {};
-    bool wordStart[256] = {};
-    constexpr Decisions()
-    {
-        const char bytes[] = "'\"`#/<{}\x04\x1A";
-        for (const char* b = bytes; *b != 0; ++b)
-            at[static_cast<unsigned char>(*b)] = true;
-        const char starts[] = "qsmytfp_";
-        for (const char* b = starts; *b != 0; ++b)
-            wordStart[static_cast<unsigned char>(*b)] = true;
-    }
-};
-constexpr Decisions kDecisions;
-
-// The bytes after which the token before the next one is always the same
-// (Prev::word for the others): no decision pending before them takes them
-// as part of something else, unless a $ makes them a punctuation variable.
-struct Resets {
-    Prev after[256] = {};
-    constexpr Resets()
-    {
-        for (Prev& p : after)
-            p = Prev::word;
-        const char terms[] = ",=([!.?|^~";
-        for (const char* b = terms; *b != 0; ++b)
-            after[static_cast<unsigned char>(*b)] = Prev::term;
-        after[';'] = Prev::start;
-        after[')'] = Prev::closeParen;
-        after[']'] = Prev::variable;
-    }
-};
-constexpr Resets kResets;
-
-bool mayPassOver(const State& s)
-{
-    // After sub, its name and :prototype a ( opens a prototype; after format
-    // and its name = ends the header.
-    switch (s.prev == Prev::word ? s.wordPrev : s.prev) {
-    case Prev::keySub:
-    case Prev::subName:
-    case Prev::keyFormat:
-        return false;
-    default:
-        return !s.formatHeader;
-    }
-}
-
-// Whether the word starting at in (no name byte before it) acts at once; a
-// word that the buffer's end cuts may, as far as it is known.
-bool wordActsAtOnce(const unsigned char* in, size_t n)
-{
-    size_t k = 0;
-    while (k < n && k < 10 && kCodeBytes.of[in[k]] == name)
-        ++k;
-    if (k == n)
-        return true;
-    return in[k] < 0x80 && actsAtOnce(in, k);
-}
-
-// Where in the n bytes at in code is to be read token by token next: the
-// next decision, and the position after the last reset byte before it (0
-// for none) with the token that byte leaves. before is the byte before in.
-struct Stretch {
-    size_t decision;
-    size_t from;
-    Prev after;
-};
-
-Stretch nextDecision(const State& s, const unsigned char* in, size_t n, unsigned char before)
-{
-    const bool lines = s.heredocCount > 0;
-    Stretch found{n, 0, Prev::term};
-    size_t p = 0;
-#if defined(__SSE2__)
-    const auto eq = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    const auto inRange = [](__m128i v, char lo, int count) {
-        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - lo))),
-                              _mm_set1_epi8(static_cast<char>(-128 + count)));
-    };
-    const auto any = [](__m128i a, __m128i b, __m128i c, __m128i d) {
-        return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-    };
-    for (; p + 16 <= n; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
-        const __m128i last = p > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p - 1))
-                                   : _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(before));
-        __m128i decide = _mm_or_si128(any(eq(v, '\''), eq(v, '"'), eq(v, '`'), eq(v, '#')),
-                                      any(eq(v, '/'), eq(v, '<'), eq(v, '{'), eq(v, '}')));
-        decide = _mm_or_si128(decide, any(eq(v, 0x04), eq(v, 0x1A), _mm_and_si128(eq(v, '='), eq(last, '\n')),
-                                          lines ? eq(v, '\n') : _mm_setzero_si128()));
-        const __m128i letters = _mm_or_si128(any(eq(v, 'q'), eq(v, 's'), eq(v, 'm'), eq(v, 'y')),
-                                             any(eq(v, 't'), eq(v, 'f'), eq(v, 'p'), eq(v, '_')));
-        const __m128i lastIsDollar = eq(last, '$');
-        const __m128i lastInWord = any(_mm_cmplt_epi8(last, _mm_setzero_si128()), inRange(last, '0', 10),
-                                       _mm_or_si128(inRange(_mm_or_si128(last, _mm_set1_epi8(0x20)), 'a', 26), eq(last, '_')),
-                                       _mm_or_si128(lastIsDollar, eq(last, '@')));
-        const __m128i resetBytes = _mm_or_si128(
-            _mm_or_si128(any(eq(v, ';'), eq(v, ','), eq(v, '='), eq(v, '(')), any(eq(v, '['), eq(v, ')'), eq(v, ']'), eq(v, '!'))),
-            any(eq(v, '.'), eq(v, '?'), eq(v, '|'), _mm_or_si128(eq(v, '^'), eq(v, '~'))));
-        const unsigned decisions = static_cast<unsigned>(_mm_movemask_epi8(decide));
-        unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lastInWord, letters)));
-        unsigned resets = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lastIsDollar, resetBytes)));
-        unsigned end = decisions & -decisions;
-        while (starts != 0) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
-            if (end != 0 && (1u << at) > end)
-                break;  // a decision comes first
-            if (wordActsAtOnce(in + p + at, n - p - at)) {
-                end = 1u << at;
-                break;
-            }
-            starts &= starts - 1;
-        }
-        if (end != 0)
-            resets &= end - 1;
-        if (resets != 0) {
-            const size_t at = p + 31 - static_cast<size_t>(__builtin_clz(resets));
-            found.from = at + 1;
-            found.after = kResets.after[in[at]];
-        }
-        if (end != 0) {
-            found.decision = p + static_cast<size_t>(__builtin_ctz(end));
-            return found;
-        }
-    }
-#endif
-    for (; p < n; ++p) {
-        const unsigned char b = in[p];
-        const unsigned char last = p > 0 ? in[p - 1] : before;
-        if (kDecisions.at[b] || (b == '=' && last == '\n') || (b == '\n' && lines))
-            break;
-        if (kDecisions.wordStart[b] && last < 0x80 && kCodeBytes.of[last] != name && last != '$' && last != '@' &&
-            wordActsAtOnce(in + p, n - p))
-            break;
-        if (kResets.after[b] != Prev::word && last != '$') {
-            found.from = p + 1;
-            found.after = kResets.after[b];
-        }
-    }
-    found.decision = p;
-    return found;
 }
 
 // How many bytes of code at in the lexer takes here, token by token, up to
@@ -1473,24 +1349,22 @@ Stretch nextDecision(const State& s, const unsigned char* in, size_t n, unsigned
 size_t codeBytes(State& s, const unsigned char* in, size_t n)
 {
     size_t i = 0;
-    size_t tokenByToken = 0;  // up to here
     while (i < n) {
-        if (i >= tokenByToken && s.pending == Pending::none && mayPassOver(s)) {
-            const Stretch next = nextDecision(s, in + i, n - i, i > 0 ? in[i - 1] : s.lineStart ? '\n' : ' ');
-            tokenByToken = i + next.decision + 1;
-            if (next.from > 0) {
-                s.prev = next.after;
-                s.spaceBefore = false;
-                s.lineStart = false;
-                i += next.from;
-            }
-            if (i == n)
-                return i;
-        }
         if (s.pending == Pending::word) {
             i += wordBytes(s, in + i, n - i);
             if (i == n)
                 return i;
+            if (in[i] == ':' && i + 1 < n && in[i + 1] != ':' && s.wordPrev != Prev::start) {
+                // name: where no label can be, the colon is an operator.
+                endWord(s);
+                if (s.mode != Mode::code || s.pending != Pending::none)
+                    return i;
+                s.spaceBefore = false;
+                s.lineStart = false;
+                s.prev = Prev::term;
+                ++i;
+                continue;
+            }
             if ((in[i] == ':' || in[i] == '\'') && wordGoesOn(s, in[i]))
                 return i + 1;
             endWord(s);
@@ -1560,7 +1434,10 @@ void walkRun(State& s, const unsigned char* in, size_t n)
             stepCharacter(s, b, in[i + 1]);
             i += 2;
         } else {
-            step(s, b);
+            if (s.mode == Mode::quote)
+                quoteByte(s, b);
+            else
+                step(s, b);
             ++i;
         }
     }

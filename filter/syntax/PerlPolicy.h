@@ -20,7 +20,13 @@ struct PerlPolicy {
         return perl::stepCharacter(s, lead, trail) ? Verdict::select : Verdict::leave;
     }
 
-    static void single(State& s, unsigned char b) { perl::step(s, b); }
+    static void single(State& s, unsigned char b)
+    {
+        if (b == 0x5C && s.mode == perl::Mode::quote && !s.escaped)
+            s.escaped = true;  // most backslashes: an escape in a string or regex
+        else
+            perl::step(s, b);
+    }
 
     // A backslash the text had escapes what follows it as any other does;
     // one the conversion added is not part of the text.
