@@ -1388,13 +1388,20 @@ size_t codeBytes(State& s, const unsigned char* in, size_t n)
             ++i;
             continue;
         case name:
+            s.spaceBefore = false;
+            s.lineStart = false;
             startWord(s, b, 0, false);
             ++i;
             continue;
         case other:
             if (b >= 0x80) {
+                // A character is a word's two bytes, whatever its trail byte is.
+                s.spaceBefore = false;
+                s.lineStart = false;
                 startWord(s, b, 0, false);
                 ++i;
+                if (i < n && isLeadByte(b) && isTrailByte(in[i]))
+                    appendWord(s, in[i++]);
                 continue;
             }
             break;
@@ -1499,21 +1506,21 @@ Context context(const State& s)
 const char* contextName(Context c)
 {
     switch (c) {
-    case Context::code: return "in Perl code: left alone";
-    case Context::comment: return "in a Perl comment: left alone";
-    case Context::pod: return "in Perl POD: left alone";
-    case Context::data: return "in Perl data after __END__: left alone";
-    case Context::format: return "in a Perl format: left alone";
-    case Context::literalHeredoc: return "in a Perl literal here-document: left alone";
+    case Context::code: return "in Perl code";
+    case Context::comment: return "in a Perl comment";
+    case Context::pod: return "in Perl POD";
+    case Context::data: return "in the Perl data after __END__ or __DATA__";
+    case Context::format: return "in a Perl format";
+    case Context::literalHeredoc: return "in a Perl <<'EOF' here-document";
     case Context::heredoc: return "in a Perl here-document";
-    case Context::single: return "in a Perl single-quoted string";
-    case Context::interpolated: return "in a Perl double-quoted string";
-    case Context::words: return "in a Perl word list";
+    case Context::single: return "in a Perl '...' or q string";
+    case Context::interpolated: return "in a Perl \"...\" or qq string";
+    case Context::words: return "in a Perl qw list";
     case Context::regex: return "in a Perl regex";
-    case Context::replacement: return "in a Perl substitution";
-    case Context::translation: return "in a Perl transliteration";
-    case Context::command: return "in a Perl command";
-    case Context::glob: return "in a Perl file glob";
+    case Context::replacement: return "in a Perl s/// replacement";
+    case Context::translation: return "in a Perl tr/// list";
+    case Context::command: return "in a Perl `...` or qx command";
+    case Context::glob: return "in a Perl <...> glob";
     }
     return "";
 }
