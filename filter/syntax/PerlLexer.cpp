@@ -1032,14 +1032,12 @@ void codeByte(State& s, unsigned char b)
             token(s, b);
         return;
     case Pending::ltltOp:
-        // A shift by a quoted string makes no sense: it is a here-document
-        // after a handle or a subroutine perl has seen declared (croak
-        // <<EOF, croak << "EOF"). <<NAME is a shift unless such a word is
-        // before it.
-        if (b == '"' || b == '\'' || b == '`' ||
-            (!s.spaceBefore && (b == '~' || ((isNameStart(b) || b == kBackslash) &&
-                                            (s.prev == Prev::bareword || s.prev == Prev::handleVar ||
-                                             s.prev == Prev::handle))))) {
+        // After a handle or a word that names a subroutine perl has seen
+        // declared, << starts a here-document (croak <<EOF, croak << "EOF");
+        // after any other term it shifts.
+        if ((s.prev == Prev::bareword || s.prev == Prev::handleVar || s.prev == Prev::handle) &&
+            (b == '"' || b == '\'' || b == '`' ||
+             (!s.spaceBefore && (b == '~' || isNameStart(b) || b == kBackslash)))) {
             startHeredocIntro(s);
             heredocIntroByte(s, b);
             return;
