@@ -1261,22 +1261,26 @@ size_t unchangedBytes(const State& s, const unsigned char* in, size_t n)
 
 // What a byte of code is to the lexer's run through code, when nothing is
 // pending: most of them make the token after them a term, as token does.
-enum CodeByte : uint8_t { other, name, blank, operatorByte, semicolon, closeParen, closeBracket };
+enum CodeByte : uint8_t { other, name, blank, operatorByte, semicolon, closeParen, closeBracket, quote };
 
 struct CodeBytes {
     CodeByte of[256] = {};
+    constexpr void set(const char* bytes, CodeByte kind)
+    {
+        for (const char* b = bytes; *b != 0; ++b)
+            of[static_cast<unsigned char>(*b)] = kind;
+    }
     constexpr CodeBytes()
     {
         for (unsigned b = 0; b < 0x80; ++b)
             if (isWordByte(static_cast<unsigned char>(b)))
                 of[b] = name;
-        of[' '] = of['\t'] = of['\r'] = of['\f'] = of['\v'] = blank;
-        const char operators[] = ",[.!~^|?>:";
-        for (const char* b = operators; *b != 0; ++b)
-            of[static_cast<unsigned char>(*b)] = operatorByte;
-        of[';'] = semicolon;
-        of[')'] = closeParen;
-        of[']'] = closeBracket;
+        set(" \t\r\f\v", blank);
+        set(",[.!~^|?>:", operatorByte);
+        set(";", semicolon);
+        set(")", closeParen);
+        set("]", closeBracket);
+        set("\"'`", quote);
     }
 };
 constexpr CodeBytes kCodeBytes;
@@ -1391,6 +1395,20 @@ size_t codeBytes(State& s, const unsigned char* in, size_t n)
             startWord(s, b, 0, false);
             ++i;
             continue;
+        case quote:
+            // Most strings end in the run that opens them: walked past at
+            // once, as quoteByte and endPart would walk them.
+            if (s.heredocCount == 0) {
+                const size_t end = i + 1 + bytesBeforeOneOf(in + i + 1, n - i - 1, b, b, b);
+                if (end < n) {
+                    s.spaceBefore = false;
+                    s.lineStart = false;
+                    s.prev = Prev::value;
+                    i = end + 1;
+                    continue;
+                }
+            }
+            break;
         case other:
             if (b >= 0x80) {
                 // A character is a word's two bytes, whatever its trail byte is.
