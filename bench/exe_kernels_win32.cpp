@@ -1,7 +1,8 @@
 // The conversion kernels and byte copies of quenwick.exe under Wine, built
 // as the exe has them (486 baseline, SSE2 behind the run-time check), on
-// 8 MiB of each text beside the C runtime's memcpy of the same buffer in the
-// same run. Prints JSON; every figure is the best of several passes.
+// 8 MiB of each text beside the C runtime's memcpy of the same buffer, and
+// of 256 MiB, in the same run. Prints JSON; every figure is the best of
+// several passes.
 //
 // exe_kernel_bench KIND=FILE...
 #include <windows.h>
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr size_t kBytes = 8u << 20;
+// A copy far beyond every cache: what a text that arrives in a fresh
+// mapping from another process can go at, at most.
+constexpr size_t kStreamBytes = 256u << 20;
 
 double nowSeconds()
 {
@@ -89,6 +93,7 @@ int main(int argc, char** argv)
     // The copies read and write zeroed, already touched pages.
     std::vector<unsigned char> block(kBytes + 4096), out(convertChunkBound(kBytes));
     std::vector<unsigned char> text;
+    std::vector<unsigned char> streamFrom(kStreamBytes, 1), streamTo(kStreamBytes, 2);
 
     std::printf("{\"bytes\": %zu, \"sse2\": %s,\n \"copies\": [\n", kBytes,
                 processorRunsSse2() ? "true" : "false");
@@ -122,6 +127,9 @@ int main(int argc, char** argv)
         }
         text.resize(kBytes);
         const double memcpyS = bestSeconds([&] { std::memcpy(out.data(), text.data(), kBytes); });
+        // Measured before each text's kernels, so that the figures of a
+        // loaded machine stand beside a copy of the same moment.
+        const double streamS = bestSeconds([&] { std::memcpy(streamTo.data(), streamFrom.data(), kStreamBytes); });
         for (bool everywhere : {false, true}) {
             for (const Contender& c : contenders()) {
                 const double s = bestSeconds([&] {
@@ -129,9 +137,9 @@ int main(int argc, char** argv)
                     c.convert(state, text.data(), kBytes, out.data(), everywhere, true);
                 });
                 std::printf("%s    {\"kind\": \"%s\", \"mode\": \"%s\", \"kernel\": \"%s\", \"s\": %.6f, "
-                            "\"memcpy_s\": %.6f}",
+                            "\"memcpy_s\": %.6f, \"stream_bps\": %.0f}",
                             first ? "" : ",\n", kind.c_str(), everywhere ? "everywhere" : "quotes", c.name,
-                            s, memcpyS);
+                            s, memcpyS, double(kStreamBytes) / streamS);
                 first = false;
             }
         }

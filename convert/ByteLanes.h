@@ -1,16 +1,18 @@
 // Bytes compared several at a time: the search for the first of a few byte
 // values that the walk's policies skip plain runs with, and the kernels
-// copy them with. Lanes are a machine word, or 16 bytes where the file is
-// compiled for SSE2; a kernel may bring lanes of its own vector width in
-// the same shape. Each file that includes it gets its own copy (anonymous
-// namespace), so code compiled for wider instructions never serves another
-// file.
+// copy them with. Lanes are a machine word, 16 bytes where the file is
+// compiled for SSE2, 32 where it is compiled for AVX2; a kernel may bring
+// lanes of its own in the same shape. Each file that includes it gets its
+// own copy (anonymous namespace), so code compiled for wider instructions
+// never serves another file.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -68,10 +70,25 @@ struct Sse2Lanes {
     static size_t firstMarked(unsigned m) { return static_cast<size_t>(__builtin_ctz(m)); }
 };
 
-// The widest lanes of every processor the file is compiled for.
+// The lanes a policy's plain runs are searched with: 16 bytes wherever the
+// file is compiled for SSE2 or more.
 using BaselineLanes = Sse2Lanes;
 #else
 using BaselineLanes = WordLanes;
+#endif
+
+#if defined(__AVX2__)
+struct Avx2Lanes {
+    using Vector = __m256i;
+    static constexpr size_t kWidth = 32;
+
+    static Vector load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(unsigned char* p, Vector v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Vector equal(Vector v, unsigned char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))); }
+    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static unsigned marks(Vector v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
+    static size_t firstMarked(unsigned m) { return static_cast<size_t>(__builtin_ctz(m)); }
+};
 #endif
 
 template <unsigned char... Bytes>

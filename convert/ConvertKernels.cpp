@@ -15,6 +15,8 @@ size_t convertChunkSse2(ConvertState& state, const unsigned char* in, size_t n,
 #if defined(QUENWICK_CONVERT_AVX2)
 size_t convertChunkAvx2(ConvertState& state, const unsigned char* in, size_t n,
                         unsigned char* out, bool everywhere, bool final);
+size_t convertChunkAvx512(ConvertState& state, const unsigned char* in, size_t n,
+                          unsigned char* out, bool everywhere, bool final);
 #endif
 
 namespace {
@@ -34,12 +36,24 @@ bool avx2Runs()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul") &&
            __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 }
+
+// The 64-byte kernel adds AVX-512's byte instructions, the byte expansion
+// and BMI2's bit deposit and extract. The answers for AVX-512 also say that
+// the system saves the mask and 512-bit registers (the compiler's run-time
+// library reads that from XCR0 first).
+bool avx512Runs()
+{
+    return avx2Runs() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("bmi2");
+}
 #endif
 
 // Constant data: no constructor runs for it, which the tool, without a C
 // runtime, could not have.
 const KernelRow kRows[] = {
 #if defined(QUENWICK_CONVERT_AVX2)
+    {ConvertKernel::avx512, "avx512", avx512Runs, convertChunkAvx512},
     {ConvertKernel::avx2, "avx2", avx2Runs, convertChunkAvx2},
 #endif
 #if defined(QUENWICK_CONVERT_SSE2)

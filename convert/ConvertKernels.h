@@ -10,9 +10,10 @@
 
 // swar: a machine word at a time, portable (the 32-bit tool's kernel where
 // the processor or the system lacks SSE2).
-// sse2: 16 bytes at a time, x86 builds (the 32-bit tool behind a run-time
-// check); avx2: 32 bytes at a time, native x86-64 builds only.
-enum class ConvertKernel { swar, sse2, avx2 };
+// sse2: 16-byte vectors in blocks of a machine word of mask bits, x86
+// builds (the 32-bit tool behind a run-time check); avx2: 32-byte vectors,
+// and avx512: a 64-byte vector a block, native x86-64 builds only.
+enum class ConvertKernel { swar, sse2, avx2, avx512 };
 
 // convertChunk by one kernel; same contract.
 using ConvertEntry = size_t (*)(ConvertState& state, const unsigned char* in, size_t n,

@@ -10,15 +10,16 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/CharacterWalk.h"
+#include "convert/QuoteBlocks.h"
 #include "convert/QuotePolicy.h"
 #include "convert/WalkPasses.h"
 
 namespace {
 
-// Kernels whose lanes can convert whole 64-byte blocks set kBlock and
-// provide convertBlocks(state, in, n, out, everywhere, apart): it starts at
-// a character boundary with no added backslash pending, may stop anywhere
-// before n, and returns the bytes consumed, leaving out and state behind them.
+// Kernels whose lanes can convert whole blocks set kBlock and bring what
+// QuoteBlocks.h asks of them: its convertBlocks starts at a character
+// boundary with no added backslash pending, may stop anywhere before n, and
+// returns the bytes consumed, leaving out and state behind them.
 template <class Lanes, class = void>
 struct HasBlock {
     static constexpr bool value = false;
@@ -54,7 +55,7 @@ size_t convertWith(ConvertState& state, const unsigned char* in, size_t n,
     while (i < n) {
         if constexpr (HasBlock<Lanes>::value) {
             if (!state.afterInsertion) {
-                const size_t blocks = Lanes::convertBlocks(state, in + i, n - i, out, everywhere, apart);
+                const size_t blocks = convertBlocks<Lanes>(state, in + i, n - i, out, everywhere, apart);
                 i += blocks;
                 if (blocks > 0)
                     continue;

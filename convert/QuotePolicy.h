@@ -1,9 +1,9 @@
 // The quote rule as a policy of the walk: a quote opens a range of its own
 // kind or closes it unless a single-byte backslash stands before it, and a
 // character with trail byte 0x5C gets a backslash inside a range. The tool,
-// the filter's default and the kernels all follow it; the AVX2 kernel has
-// it once more in bit-parallel form. Private to the conversion (anonymous
-// namespace), for the reason ByteLanes.h gives.
+// the filter's default and the kernels all follow it; the block kernels
+// have it once more in bit-parallel form (QuoteBlocks.h). Private to the
+// conversion (anonymous namespace), for the reason ByteLanes.h gives.
 #pragma once
 
 #include <stddef.h>

@@ -21,6 +21,7 @@
 
 #include "convert/ByteLanes.h"
 #include "convert/CharacterWalk.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ struct CPolicy {
 
     // Every byte but a 0x5C goes in a run: the tokens take the bytes of a
     // run themselves, a context's bytes of no meaning in bulk.
-    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
     // The byte or character at p as the walk would give it, for what waits
     // on the byte after: a 0x5C's line end, a /, a *, an escape, a raw
@@ -430,10 +431,11 @@ struct CPolicy {
 
     static bool waitsOnByte(const State& s)
     {
+        // The contexts whose bytes are taken one at a time.
+        static constexpr bool kByteLevel[] = {false, true, true, false, false, false, false, false, true, false};
         const Tokens& t = s.tokens;
         const bool flags = s.spliceWaits | s.afterSplicedCr | t.afterSlash | t.afterStar | t.escaping;
-        return flags || t.matched >= 0 || t.context == Tokens::directiveName || t.context == Tokens::includeWait ||
-               t.context == Tokens::rawOpening;
+        return flags | kByteLevel[t.context] | (t.matched >= 0);
     }
 
     // In the other contexts, the bytes before one of meaning. No byte of
@@ -442,21 +444,22 @@ struct CPolicy {
     static size_t bytesOfNoMeaning(const Tokens& t, const unsigned char* in, size_t n)
     {
         switch (t.context) {
-        case Tokens::rawString: return bytesBeforeAny<')'>(in, n);
+        case Tokens::rawString: return bytesBefore<')'>(in, n);
         case Tokens::headerName:
-            return t.closer == '>' ? bytesBeforeAny<'>', '\n', '\r'>(in, n) : bytesBeforeAny<'"', '\n', '\r'>(in, n);
+            return t.closer == '>' ? bytesBefore<'>', '\n', '\r'>(in, n) : bytesBefore<'"', '\n', '\r'>(in, n);
         default: return 0;
         }
     }
 
     // Of a span of code with no byte of meaning, starting where a character
-    // may start: the identifier or number at its end (not the trail byte of
-    // a character, which pairs with the lead bytes before it), which a quote
-    // after it reads.
+    // may start: the identifier or number at its end (not a letter that is
+    // the trail byte of a character, pairing with the lead bytes before it),
+    // which a quote after it reads.
     static void takeWordAtEnd(Tokens& t, const unsigned char* run, size_t k)
     {
         size_t start = k;
-        while (start > 0 && isWordByte(run[start - 1]) && (leadsAtEnd(run + start - 1, start - 1) & 1) == 0)
+        while (start > 0 && isWordByte(run[start - 1]) &&
+               !(isTrailByte(run[start - 1]) && (leadsAtEnd(run + start - 1, start - 1) & 1) != 0))
             --start;
         if (start < k)
             t.lineStart = false;
@@ -483,7 +486,7 @@ struct CPolicy {
     // reads it, and at the end of the run.
     static size_t codeUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
-        const size_t span = bytesBeforeAny<'/', '"', '\'', '#'>(run + i, k - i);
+        const size_t span = bytesBefore<'/', '"', '\'', '#'>(run + i, k - i);
         const unsigned char* from = run + i;
         i += span;
         if (i == k) {
@@ -499,7 +502,7 @@ struct CPolicy {
             if (i + 1 < k && (run[i + 1] == '/' || run[i + 1] == '*')) {
                 t.lineStart = false;
                 enter(t, run[i + 1] == '/' ? Tokens::lineComment : Tokens::blockComment);
-                return i + 2;
+                return commentUpTo(t, run, i + 2, k);
             }
         } else if (span > 0) {
             if (b == '#')
@@ -508,13 +511,16 @@ struct CPolicy {
                 takeWordAtEnd(t, from, span);
         }
         takeInCode(t, b);
+        // A literal that opens goes on here, up to its end, most of them.
+        if (t.context == Tokens::string || t.context == Tokens::character)
+            return literalUpTo(t, run, i + 1, k);
         return i + 1;
     }
 
     static size_t literalUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
-        i += t.context == Tokens::string ? bytesBeforeAny<'"', '\n', '\r'>(run + i, k - i)
-                                         : bytesBeforeAny<'\'', '\n', '\r'>(run + i, k - i);
+        i += t.context == Tokens::string ? bytesBefore<'"', '\n', '\r'>(run + i, k - i)
+                                         : bytesBefore<'\'', '\n', '\r'>(run + i, k - i);
         if (i == k)
             return k;
         if (isLineEnd(run[i]))
@@ -527,13 +533,13 @@ struct CPolicy {
     static size_t commentUpTo(Tokens& t, const unsigned char* run, size_t i, size_t k)
     {
         if (t.context == Tokens::lineComment) {
-            i += bytesBeforeAny<'\n', '\r'>(run + i, k - i);
+            i += bytesBefore<'\n', '\r'>(run + i, k - i);
             if (i == k)
                 return k;
             newLine(t);
             return i + 1;
         }
-        i += bytesBeforeAny<'*'>(run + i, k - i);
+        i += bytesBefore<'*'>(run + i, k - i);
         if (i == k)
             return k;
         if (i + 1 < k && run[i + 1] == '/') {
@@ -553,8 +559,12 @@ struct CPolicy {
                 i += takeOne(s, run + i, k - i);
                 continue;
             }
+            // Most runs stand in code, and come back to it.
+            if (t.context == Tokens::code) {
+                i = codeUpTo(t, run, i, k);
+                continue;
+            }
             switch (t.context) {
-            case Tokens::code: i = codeUpTo(t, run, i, k); break;
             case Tokens::string:
             case Tokens::character: i = literalUpTo(t, run, i, k); break;
             case Tokens::lineComment:

@@ -22,15 +22,20 @@ struct ConvertedOutput : ConvertOutput {
     bool followingBackslash() { return false; }
 };
 
-// Copies a plain run, most of them a few bytes long, without a call for each.
+// Copies a plain run, most of them a few dozen bytes long, in a few
+// 16-byte copies that may overlap, without a call or a loop for each.
 inline void copyRun(unsigned char* out, const unsigned char* run, size_t k)
 {
-    if (k >= 16) {
-        size_t i = 0;
-        for (; i + 16 <= k; i += 16)
-            __builtin_memcpy(out + i, run + i, 16);
-        if (i < k)
-            __builtin_memcpy(out + k - 16, run + k - 16, 16);
+    if (k > 64) {
+        __builtin_memcpy(out, run, k);
+    } else if (k > 32) {
+        __builtin_memcpy(out, run, 16);
+        __builtin_memcpy(out + 16, run + 16, 16);
+        __builtin_memcpy(out + k - 32, run + k - 32, 16);
+        __builtin_memcpy(out + k - 16, run + k - 16, 16);
+    } else if (k >= 16) {
+        __builtin_memcpy(out, run, 16);
+        __builtin_memcpy(out + k - 16, run + k - 16, 16);
     } else if (k >= 8) {
         __builtin_memcpy(out, run, 8);
         __builtin_memcpy(out + k - 8, run + k - 8, 8);

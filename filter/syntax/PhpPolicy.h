@@ -19,6 +19,7 @@
 
 #include "convert/ByteLanes.h"
 #include "convert/CharacterWalk.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace {
 
@@ -422,15 +423,16 @@ struct PhpPolicy {
 
     static bool stepsWait(const State& s)
     {
-        return s.tag || s.angles || s.afterSlash || s.afterHash || s.afterQuestion || s.afterStar || s.escaping ||
-               s.afterDollar || s.afterBrace || s.opening != State::notOpening || s.lineStart || s.labelMatched;
+        const bool flags = s.afterSlash | s.afterHash | s.afterQuestion | s.afterStar | s.escaping | s.afterDollar |
+                           s.afterBrace | s.lineStart | s.labelMatched;
+        return flags | ((s.tag | s.angles | s.opening) != 0);
     }
 
     // --- runs between 0x5C bytes
 
     // Every byte but a 0x5C goes in a run: the frames take the bytes of a
     // run themselves, those of no meaning in bulk.
-    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<'\\'>(in, n); }
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
     // The byte or character at p as the walk would give it.
     static size_t takeOne(State& s, const unsigned char* p, size_t m)
@@ -448,16 +450,16 @@ struct PhpPolicy {
     static size_t bytesOfNoMeaning(const State& s, const unsigned char* in, size_t n)
     {
         switch (top(s)) {
-        case State::html: return bytesBeforeAny<'<'>(in, n);
-        case State::code: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<'>(in, n);
-        case State::interpolation: return bytesBeforeAny<'\'', '"', '`', '#', '/', '?', '<', '{', '}'>(in, n);
-        case State::single: return bytesBeforeAny<'\''>(in, n);
-        case State::doubleQuoted: return bytesBeforeAny<'"', '$', '{'>(in, n);
-        case State::backtick: return bytesBeforeAny<'`', '$', '{'>(in, n);
-        case State::heredoc: return bytesBeforeAny<'$', '{', '\n', '\r'>(in, n);
-        case State::nowdoc: return bytesBeforeAny<'\n', '\r'>(in, n);
-        case State::lineComment: return bytesBeforeAny<'\n', '\r', '?'>(in, n);
-        case State::blockComment: return bytesBeforeAny<'*'>(in, n);
+        case State::html: return bytesBefore<'<'>(in, n);
+        case State::code: return bytesBefore<'\'', '"', '`', '#', '/', '?', '<'>(in, n);
+        case State::interpolation: return bytesBefore<'\'', '"', '`', '#', '/', '?', '<', '{', '}'>(in, n);
+        case State::single: return bytesBefore<'\''>(in, n);
+        case State::doubleQuoted: return bytesBefore<'"', '$', '{'>(in, n);
+        case State::backtick: return bytesBefore<'`', '$', '{'>(in, n);
+        case State::heredoc: return bytesBefore<'$', '{', '\n', '\r'>(in, n);
+        case State::nowdoc: return bytesBefore<'\n', '\r'>(in, n);
+        case State::lineComment: return bytesBefore<'\n', '\r', '?'>(in, n);
+        case State::blockComment: return bytesBefore<'*'>(in, n);
         }
         return 0;
     }
@@ -471,6 +473,24 @@ struct PhpPolicy {
             if (stepsWait(s)) {
                 i += takeOne(s, run + i, k - i);
                 from = i;
+                continue;
+            }
+            // The quoted strings most text stands in, at once: their bytes of
+            // meaning are never trail bytes.
+            const State::Kind frame = top(s);
+            if (frame == State::single || frame == State::doubleQuoted) {
+                const size_t at = i + (frame == State::single ? bytesBefore<'\''>(run + i, k - i)
+                                                                : bytesBefore<'"', '$', '{'>(run + i, k - i));
+                if (at == k)
+                    break;
+                i = at + 1;
+                if (run[at] == '{' && (leadsAtEnd(run + at, at - from) & 1) != 0)
+                    continue;
+                from = i;
+                if (frame == State::single || run[at] == '"')
+                    pop(s);
+                else
+                    takeEscaping(s, run[at], '"');
                 continue;
             }
             const size_t at = i + bytesOfNoMeaning(s, run + i, k - i);

@@ -4,6 +4,7 @@
 #include "filter/syntax/CRule.h"
 #include "filter/syntax/PerlRule.h"
 #include "filter/syntax/PhpRule.h"
+#include "filter/syntax/ShellRule.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ const Syntax kSyntaxes[] = {
      "delimiters, backticks and qx, here-documents\n"
      "<<EOF <<\"EOF\" <<~EOF; not in <<'EOF', POD,\n"
      "__END__ and __DATA__, formats, comments or code"},
+    {"sh", Language::sh, shellRule, "sh and bash",
+     "in words, \"...\", $'...', ${...}, $((...)) and\n"
+     "<<EOF here-documents; not in '...', comments or\n"
+     "<<'EOF' here-documents; inside `...` one\n"
+     "backslash serves only in quotes and comments, and\n"
+     "elsewhere there the character is reported (two\n"
+     "backslashes needed) and left"},
     {"quotes", Language::unknown, quoteRule, "the quote rule",
      "the editor tool's rule, for any text: inside\n"
      "'...' and \"...\", where a quote right after a\n"

@@ -1,7 +1,8 @@
 // Every conversion kernel this machine has against the reference: runs of
 // plain bytes of every length around each kind of decision byte, unaligned
-// starts, the shared-buffer layout, chunked seeded texts of each kind, and
-// the way back by undoChunk.
+// starts, added backslashes at every position of a block, the output at
+// every offset, the shared-buffer layout, chunked seeded texts of each kind,
+// and the way back by undoChunk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,11 +38,12 @@ const unsigned char* bytes(const std::string& s)
 }
 
 // Converts text with the kernel, the input starting `shift` bytes past an
-// aligned address, in pieces of at most `piece` bytes (0: whole).
+// aligned address and ending where its allocation does (so the sanitizers
+// see a read past it), in pieces of at most `piece` bytes (0: whole).
 std::string convertWith(const KernelRow& kernel, const std::string& text, bool everywhere,
                         size_t shift, size_t piece, ConvertState& state)
 {
-    std::vector<unsigned char> in(text.size() + 64);
+    std::vector<unsigned char> in(shift + text.size());
     std::copy(text.begin(), text.end(), in.begin() + static_cast<long>(shift));
     std::string result;
     size_t from = 0;
@@ -227,6 +229,123 @@ TEST_P(Kernel, LongRunsOfCharactersWithTrail5C)
     }
 }
 
+// Where a block's added backslashes go: the trail bytes of characters with
+// trail 5C at given positions of the first three 64-byte blocks (the lead
+// byte before each, 'a' between them), some with a backslash already after
+// them, in both halves of a block, across the boundaries of halves and
+// blocks, and drawn at three densities; in quotes mode with quotes drawn
+// among the plain bytes, so that ranges cut through the pattern. The text
+// goes on for as many bytes as a kernel may read past a block, or one more
+// or less, so that a block's writing reads up to the end of the input.
+struct TrailPattern {
+    std::string what;
+    std::vector<size_t> trails;
+    std::vector<size_t> followedByBackslash;
+};
+
+std::vector<size_t> everyOther(size_t from, size_t to)
+{
+    std::vector<size_t> at;
+    for (size_t k = from; k < to; k += 2)
+        at.push_back(k);
+    return at;
+}
+
+std::vector<TrailPattern> trailPatterns()
+{
+    std::vector<TrailPattern> patterns = {
+        {"every other byte of a block", everyOther(1, 64), {}},
+        {"every other byte, the last a block's first", everyOther(2, 65), {}},
+        {"the first half only", everyOther(1, 32), {}},
+        {"the second half only", everyOther(33, 64), {}},
+        {"around the middle of a block", {29, 31, 33, 35}, {}},
+        {"a block's last byte, and a backslash after it", {63, 127}, {63}},
+        {"the last byte of each block", {63, 127, 191}, {}},
+        {"a block's first byte, its lead the last of the one before", {64, 128}, {}},
+        {"every other byte of three blocks, some with a backslash after", everyOther(1, 190), {7, 63, 65, 127}},
+    };
+    std::mt19937 rng(64);
+    for (unsigned density : {2u, 5u, 16u})
+        for (int round = 0; round < 40; ++round) {
+            TrailPattern drawn{"drawn, one in " + std::to_string(density), {}, {}};
+            for (size_t at = 1; at < 192; ++at)
+                if (rng() % density == 0 && (drawn.trails.empty() || drawn.trails.back() + 2 <= at)) {
+                    drawn.trails.push_back(at);
+                    if (rng() % 8 == 0 && at + 2 < 192) {
+                        drawn.followedByBackslash.push_back(at);
+                        ++at;
+                    }
+                }
+            patterns.push_back(drawn);
+        }
+    return patterns;
+}
+
+TEST_P(Kernel, AddedBackslashesAtEveryPositionOfABlock)
+{
+    const unsigned char leads[] = {0x95, 0x83, 0xE0, 0xFC};
+    std::mt19937 rng(5);
+    for (const TrailPattern& pattern : trailPatterns())
+        for (size_t tail : {1, 8, 9, 31, 32, 33, 63, 64, 65}) {
+            std::string text(192 + tail, 'a');
+            std::vector<bool> used(text.size());
+            for (size_t k = 0; k < pattern.trails.size(); ++k) {
+                const size_t at = pattern.trails[k];
+                text[at - 1] = static_cast<char>(leads[k % 4]);
+                text[at] = '\x5C';
+                used[at - 1] = used[at] = true;
+            }
+            for (size_t at : pattern.followedByBackslash) {
+                text[at + 1] = '\x5C';
+                used[at + 1] = true;
+            }
+            for (bool everywhere : {true, false}) {
+                if (!everywhere)
+                    for (size_t at = 0; at < text.size(); ++at)
+                        if (!used[at] && rng() % 24 == 0)
+                            text[at] = rng() % 3 == 0 ? '\'' : '"';
+                // Whole, at two alignments: pieces would never make a block.
+                const reference::Result expected = reference::convert(text, everywhere);
+                for (size_t shift : {0, 31}) {
+                    ConvertState state;
+                    const std::string got = convertWith(GetParam(), text, everywhere, shift, 0, state);
+                    ASSERT_TRUE(got == expected.text)
+                        << pattern.what << ", " << tail << " bytes after the blocks, mode " << everywhere
+                        << ", shift " << shift << "\n got " << showHex(got) << "\n expected "
+                        << showHex(expected.text);
+                    ASSERT_EQ(state.rule.quote, fromReference(expected.quote));
+                }
+            }
+        }
+}
+
+// The output at every offset from a 64-byte boundary, with added
+// backslashes all through: nothing is written before it or past its bound.
+TEST_P(Kernel, OutputAtEveryOffsetStaysInsideItsBound)
+{
+    std::string text = "\"";
+    for (int k = 0; k < 60; ++k)
+        text += k % 3 == 0 ? "\x95\x5C" : k % 3 == 1 ? "a\x83\x5C" "b" : "\x8E\xA6'";
+    const size_t n = text.size();
+    for (bool everywhere : {false, true}) {
+        const std::string expected = reference::convert(text, everywhere).text;
+        for (size_t offset = 0; offset < 64; ++offset) {
+            std::vector<unsigned char> buffer(64 + convertChunkBound(n) + 64, 0xEE);
+            unsigned char* const base =
+                buffer.data() + (64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64) % 64;
+            unsigned char* const out = base + offset;
+            ConvertState state;
+            const size_t written = GetParam().convert(state, bytes(text), n, out, everywhere, true);
+            ASSERT_EQ(showHex(std::string(reinterpret_cast<char*>(out), written)), showHex(expected))
+                << "offset " << offset << " mode " << everywhere;
+            for (unsigned char* p = buffer.data(); p < out; ++p)
+                ASSERT_EQ(*p, 0xEE) << "wrote before the output, offset " << offset;
+            for (unsigned char* p = out + convertChunkBound(n); p < buffer.data() + buffer.size(); ++p)
+                ASSERT_EQ(*p, 0xEE) << "wrote past the bound, offset " << offset;
+        }
+    }
+}
+
 TEST_P(Kernel, SharedBufferAtTheDocumentedGap)
 {
     std::mt19937 rng(11);
@@ -255,6 +374,20 @@ TEST_P(Kernel, SharedBufferAtTheDocumentedGap)
     for (int k = 0; k < 200; ++k)
         dense += k % 3 == 0 ? "\x95\x5C" : "\x83\x5Cz";
     expectSharedBuffer(dense, true, 0);
+    // Every pair a character with trail 5C: by the end the output has come
+    // within a few bytes of the input still to read, while whole blocks
+    // are still converted; at every length around a block and every
+    // alignment of the buffer.
+    for (size_t pairs : {40, 63, 64, 65, 300})
+        for (size_t shift = 0; shift < 64; shift += 7) {
+            std::string densest;
+            for (size_t k = 0; k < pairs; ++k)
+                densest += k % 2 == 0 ? "\x95\x5C" : "\x83\x5C";
+            expectSharedBuffer(densest, true, shift);
+            expectSharedBuffer("\"" + densest + "\"", false, shift);
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 TEST_P(Kernel, SeededTextsOfEachKindInRandomPieces)

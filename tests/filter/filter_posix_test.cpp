@@ -540,7 +540,7 @@ TEST_F(FilterTest, DiffAppliesWithPatch)
     const std::pair<const char*, std::string> files[] = {
         {"src/many.c", many},
         {"src/crlf.pl", "print \"" + hyo + "\";\r\nprint 1;\r\n"},
-        {"src/sub/end.sh", "echo 1\necho '" + hyo + "'"},
+        {"src/sub/end.sh", "echo 1\necho \"" + hyo + "\""},
         {"src/sub/with blank.c", "x = '" + hyo + "';\n"},
         {"src/sub/two\nlines \"quoted\".c", "x = '" + hyo + "';\n"},
         {"src/same.c", "nothing\n"},
