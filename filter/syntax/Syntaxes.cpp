@@ -2,6 +2,7 @@
 #include "filter/syntax/Syntaxes.h"
 
 #include "filter/syntax/CRule.h"
+#include "filter/syntax/PerlRule.h"
 #include "filter/syntax/PhpRule.h"
 #include "filter/syntax/ShellRule.h"
 
@@ -19,6 +20,11 @@ const Syntax kSyntaxes[] = {
      "commands; not in nowdocs <<<'EOF', comments, code\n"
      "or the inline HTML outside <?php ... ?> and\n"
      "<?= ... ?>"},
+    {"perl", Language::perl, perlRule, "Perl",
+     "in '...', \"...\", q qq qw qr m s tr y with any\n"
+     "delimiters, backticks and qx, here-documents\n"
+     "<<EOF <<\"EOF\" <<~EOF; not in <<'EOF', POD,\n"
+     "__END__ and __DATA__, formats, comments or code"},
     {"sh", Language::sh, shellRule, "sh and bash",
      "in words, \"...\", $'...', ${...}, $((...)) and\n"
      "<<EOF here-documents; not in '...', comments or\n"
