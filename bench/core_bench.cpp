@@ -16,6 +16,7 @@
 
 #include "convert/BackslashEscape.h"
 #include "convert/ConvertKernels.h"
+#include "filter/syntax/Syntaxes.h"
 
 namespace {
 
@@ -30,21 +31,21 @@ std::vector<Text>& texts()
     return all;
 }
 
-// Times each pass of `convert` and, before each, a memcpy of the text into
-// `into`, the buffer the pass writes, so that the baseline is measured in
-// the same moments as the kernel, not once before all of them. The
-// benchmark's time is the kernel's; the memcpy rates go into counters: their
-// median, lowest and highest.
+// Times each pass of `convert` over `input` and, before each, a memcpy of
+// the input into `into`, the buffer the pass writes, so that the baseline is
+// measured in the same moments as the kernel, not once before all of them.
+// The benchmark's time is the kernel's; the memcpy rates go into counters:
+// their median, lowest and highest.
 template <typename Convert>
-void beside(benchmark::State& state, const Text* text, unsigned char* into, Convert convert)
+void beside(benchmark::State& state, const std::vector<unsigned char>& input, unsigned char* into, Convert convert)
 {
     using Clock = std::chrono::steady_clock;
-    const size_t n = text->bytes.size();
+    const size_t n = input.size();
     std::vector<double> copies;
     size_t written = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::memcpy(into, text->bytes.data(), n);
+        std::memcpy(into, input.data(), n);
         benchmark::ClobberMemory();
         const auto copied = Clock::now();
         written = convert();
@@ -68,7 +69,7 @@ void convertWithKernel(benchmark::State& state, const Text* text, ConvertEntry e
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> out(convertChunkBound(n));
-    beside(state, text, out.data(), [&] {
+    beside(state, text->bytes, out.data(), [&] {
         ConvertState cs;
         return entry(cs, text->bytes.data(), n, out.data(), everywhere, true);
     });
@@ -80,7 +81,27 @@ void convertBlock(benchmark::State& state, const Text* text, bool everywhere)
 {
     const size_t n = text->bytes.size();
     std::vector<unsigned char> block(2 * n + 6);
-    beside(state, text, block.data(), [&] { return convertInBlock(block.data(), n, everywhere); });
+    beside(state, text->bytes, block.data(), [&] { return convertInBlock(block.data(), n, everywhere); });
+}
+
+// The filter's rule of a syntax over the whole text in one piece. A
+// language whose text starts outside its code is given its opening first.
+void convertWithSyntax(benchmark::State& state, const Text* text, const Syntax* syntax, bool everywhere)
+{
+    static const struct {
+        const char* name;
+        const char* opening;
+    } kOpenings[] = {{"php", "<?php\n"}};
+    std::vector<unsigned char> in;
+    for (const auto& o : kOpenings)
+        if (std::string(o.name) == syntax->name)
+            in.assign(o.opening, o.opening + std::strlen(o.opening));
+    in.insert(in.end(), text->bytes.begin(), text->bytes.end());
+    std::vector<unsigned char> out(convertChunkBound(in.size()));
+    beside(state, in, out.data(), [&] {
+        const std::unique_ptr<RuleText> walk = syntax->rule(everywhere).startText();
+        return walk->step(Transform::convert, in.data(), in.size(), out.data(), true);
+    });
 }
 
 }  // namespace
@@ -124,6 +145,10 @@ int main(int argc, char** argv)
             // with no kernel, as any other policy runs.
             benchmark::RegisterBenchmark(("unconverted/" + t.kind + "/" + m).c_str(), convertWithKernel, p,
                                          convertUnconvertedChunk, mode == 1)->UseManualTime();
+            // Each syntax of the filter, through its rule as the filter runs it.
+            for (const Syntax& syntax : syntaxes())
+                benchmark::RegisterBenchmark(("syntax-" + std::string(syntax.name) + "/" + t.kind + "/" + m).c_str(),
+                                             convertWithSyntax, p, &syntax, mode == 1)->UseManualTime();
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -34,10 +34,13 @@ def verdict(ok):
     return "met" if ok else "NOT met"
 
 
+def core_rows(core):
+    """core_bench's rows by name, each with its own memcpy rates."""
+    return {b["name"].split("/manual_time")[0].replace("/real_time", ""): b for b in core["benchmarks"]}
+
+
 def core_table(core):
-    rows = {}
-    for b in core["benchmarks"]:
-        rows[b["name"].split("/manual_time")[0].replace("/real_time", "")] = b
+    rows = core_rows(core)
     lines = ["## Conversion core, 64 MiB in memory",
              "",
              "Each row's memcpy is its own: one memcpy of the text into the buffer the kernel writes, timed before "
@@ -68,6 +71,38 @@ def core_table(core):
                              f"{goal if best else ''} | {verdict(ratio >= goal) if best else ''} |")
                 if best:
                     chart.append((f"core {kind} {mode}", mbps(rate), mbps(base)))
+    return lines, chart
+
+
+SYNTAX_GOAL_MBPS = 1000   # each syntax's rule on the code text
+
+
+def syntax_table(core):
+    """Each syntax of the filter's table on the texts, beside memcpy and the quote rule's kernel."""
+    rows = core_rows(core)
+    names = sorted({n.split("/")[0][len("syntax-"):] for n in rows if n.startswith("syntax-")})
+    lines = ["## The filter's syntaxes, each rule on the whole text in memory",
+             "",
+             "Each row's memcpy is its own, timed before every pass of the rule as in the core's table.",
+             "",
+             "| text | mode | memcpy MB/s (median) | the quote rule's kernel MB/s | syntax | MB/s | ratio to memcpy | "
+             "goal MB/s | |",
+             "|---|---|---:|---:|---|---:|---:|---:|---|"]
+    chart = []
+    for kind in KINDS:
+        for mode in ["quotes", "everywhere"]:
+            kernel = rows.get(f"convert/{kind}/{mode}", {}).get("bytes_per_second", 0)
+            for name in names:
+                row = rows.get(f"syntax-{name}/{kind}/{mode}")
+                if not row or not row.get("memcpy_bps"):
+                    continue
+                rate, base = row["bytes_per_second"], row["memcpy_bps"]
+                held = kind == "code"
+                lines.append(f"| {kind} | {mode} | {mbps(base):.0f} | {mbps(kernel):.0f} | {name} | {mbps(rate):.0f} | "
+                             f"{rate / base:.2f} | {SYNTAX_GOAL_MBPS if held else ''} | "
+                             f"{verdict(mbps(rate) >= SYNTAX_GOAL_MBPS) if held else ''} |")
+                if held and mode == "quotes":
+                    chart.append((f"syntax {name}", mbps(rate), mbps(base)))
     return lines, chart
 
 
@@ -361,6 +396,9 @@ def main():
     with open(filter_path) as f:
         filt = json.load(f)
     lines, chart = core_table(core)
+    syntax_lines, syntax_chart = syntax_table(core)
+    lines += [""] + syntax_lines
+    chart += syntax_chart
     more, chart2 = filter_table(filt)
     lines += [""] + more
     tool = None

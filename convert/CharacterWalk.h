@@ -38,7 +38,7 @@ inline void walkCharacter(WalkState<typename Policy::State>& state, unsigned cha
     const Verdict asked = Policy::character(state.rule, lead, trail);
     const Verdict verdict = trail != kBackslash ? Verdict::leave : everywhere ? Verdict::select : asked;
     pass.character(lead, trail, verdict, Policy::contextName(context));
-    state.afterInsertion = verdict == Verdict::select;
+    state.afterInsertion = selects(verdict);
 }
 
 // A byte that is not part of a character, already written by the pass.

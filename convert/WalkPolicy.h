@@ -42,7 +42,24 @@ enum class Verdict : unsigned char {
     leave,   // the text reads the 0x5C as it stands: no backslash
     select,  // a backslash is added after it
     report,  // no backslash would mend it: listed by the findings, left as it is
+    // Left as it is, and reported when only blanks (space, tab, form feed,
+    // vertical tab) stand between it and the end of its line (CR or LF):
+    // a language that splices a line ending in a backslash onto the next
+    // one reads the 0x5C there as that backslash.
+    reportAtLineEnd,
+    // Selected, unless a CR or LF follows right after it: then reported and
+    // left as it is (a backslash added there would itself splice the lines).
+    // The walk takes it as selected; the passes that write the backslash
+    // wait for the byte after the character.
+    selectUnlessLineEnd,
 };
+
+// Whether the walk takes a character with this verdict as selected: a 0x5C
+// right after it is then the one a conversion added.
+constexpr bool selects(Verdict verdict)
+{
+    return verdict == Verdict::select || verdict == Verdict::selectUnlessLineEnd;
+}
 
 // Everything the walk remembers between two bytes: the policy's own state
 // and what the walk itself needs. A fresh value is the state at the start

@@ -16,10 +16,25 @@
 
 namespace {
 
-// Reads a descriptor through a buffer of its own, from where it stands.
+// Reads a descriptor through a buffer of its own, from where it stands; a
+// regular file can be read again from there.
 class DescriptorSource : public ByteSource {
 public:
-    explicit DescriptorSource(int fd) : fd_(fd), buffer_(new unsigned char[kReadBufferSize]) {}
+    explicit DescriptorSource(int fd) : fd_(fd), buffer_(new unsigned char[kReadBufferSize])
+    {
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+            start_ = lseek(fd, 0, SEEK_CUR);
+    }
+
+    bool restartable() const override { return start_ >= 0; }
+    bool restart(SystemError& error) override
+    {
+        if (start_ >= 0 && lseek(fd_, start_, SEEK_SET) == start_)
+            return true;
+        error = start_ >= 0 ? errno : 0;
+        return false;
+    }
 
     bool next(const unsigned char*& data, size_t& size, SystemError& error) override
     {
@@ -40,6 +55,7 @@ public:
 private:
     int fd_;
     std::unique_ptr<unsigned char[]> buffer_;
+    off_t start_ = -1;  // where a restart reads from; -1 where none can
 };
 
 // A regular file read straight from its mapping, a window at a time, so
@@ -54,6 +70,16 @@ public:
 
     // Maps the first window; false when the file cannot be mapped.
     bool start() { return size_ == 0 || mapWindow(0); }
+
+    bool restartable() const override { return true; }
+    bool restart(SystemError& error) override
+    {
+        at_ = 0;
+        if (windowStart_ == 0 || mapWindow(0))
+            return true;
+        error = errno;
+        return false;
+    }
 
     bool next(const unsigned char*& data, size_t& size, SystemError& error) override
     {
@@ -109,6 +135,8 @@ public:
     {
         return contents_->next(data, size, error);
     }
+    bool restartable() const override { return contents_->restartable(); }
+    bool restart(SystemError& error) override { return contents_->restart(error); }
 
 private:
     Descriptor file_;

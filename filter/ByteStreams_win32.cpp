@@ -20,6 +20,22 @@ private:
 
 }  // namespace
 
+HandleSource::HandleSource(HANDLE h) : h_(h), buffer_(new unsigned char[kReadBufferSize])
+{
+    LARGE_INTEGER none;
+    none.QuadPart = 0;
+    start_.QuadPart = 0;
+    startKnown_ = GetFileType(h) == FILE_TYPE_DISK && SetFilePointerEx(h, none, &start_, FILE_CURRENT);
+}
+
+bool HandleSource::restart(SystemError& error)
+{
+    if (startKnown_ && SetFilePointerEx(h_, start_, nullptr, FILE_BEGIN))
+        return true;
+    error = startKnown_ ? static_cast<SystemError>(GetLastError()) : 0;
+    return false;
+}
+
 bool HandleSource::next(const unsigned char*& data, size_t& size, SystemError& error)
 {
     DWORD got = 0;

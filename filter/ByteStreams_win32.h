@@ -10,16 +10,21 @@
 #include "filter/StreamConversion.h"
 
 // Reads a handle through a buffer of its own. The end of a pipe whose
-// writer has gone is the end of the input.
+// writer has gone is the end of the input. A file on disk can be read
+// again from where it stood at the start.
 class HandleSource : public ByteSource {
 public:
-    explicit HandleSource(HANDLE h) : h_(h), buffer_(new unsigned char[kReadBufferSize]) {}
+    explicit HandleSource(HANDLE h);
 
     bool next(const unsigned char*& data, size_t& size, SystemError& error) override;
+    bool restartable() const override { return startKnown_; }
+    bool restart(SystemError& error) override;
 
 private:
     HANDLE h_;
     std::unique_ptr<unsigned char[]> buffer_;
+    bool startKnown_ = false;
+    LARGE_INTEGER start_;
 };
 
 class HandleSink : public ByteSink {

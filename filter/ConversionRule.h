@@ -28,12 +28,22 @@ public:
                         bool final) = 0;
     // Walks the next n bytes with findings.
     virtual void find(const unsigned char* in, size_t n, bool final, FindingWalk& findings) = 0;
+    // The pass of step that also walks the findings, for a rule that
+    // reports characters (FindingClasses): the conversion tells them as it
+    // writes. A rule that reports none takes the pass alone.
+    virtual size_t stepReporting(Transform transform, const unsigned char* in, size_t n, unsigned char* out,
+                                 bool final, FindingWalk&)
+    {
+        return step(transform, in, n, out, final);
+    }
 };
 
 class ConversionRule {
 public:
     virtual ~ConversionRule() = default;
     virtual std::unique_ptr<RuleText> startText() const = 0;
+    // What its findings tell beyond the characters it selects.
+    virtual FindingClasses findingClasses() const { return FindingClasses(); }
 };
 
 // The tool's rule: quoted ranges only, or with everywhere set the whole text.

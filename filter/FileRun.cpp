@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "filter/InPlace.h"
+#include "filter/Reading.h"
 #include "filter/Refusal.h"
 #include "filter/Review.h"
 #include "filter/System.h"
@@ -27,13 +28,14 @@ bool passed(const std::string& name, const StreamOutcome& outcome, FileOutput& o
 
 // --check and --classify: the findings of one file.
 FileOutcome reportFindings(const std::string& name, ByteSource& in, const Options& options,
-                           FileOutput& output)
+                           const Reading& reading, FileOutput& output)
 {
     ReportLines& lines = output.report();
-    lines.startFile(name, options.report);
+    const bool never = reading.transform == Transform::convertUnconverted;
+    lines.startFile(name, options.report, never && knowsLanguage(*reading.syntax));
     const FindingReport report = [&lines](const Finding& f) { lines.add(f); };
     const StreamOutcome outcome =
-        classifyStream(in, quoteRule(options.everywhere), options.unconverted, options.characterColumns, report);
+        classifyStream(in, reading.rule(options), never, options.characterColumns, report);
     FileOutcome result;
     result.failed = !passed(name, outcome, output);
     result.changes = !result.failed && outcome.changed();
@@ -107,13 +109,25 @@ FileOutcome runFile(const std::string& file, Origin origin, const Options& optio
     const Admission taken = admission(name, origin, in, options, output);
     if (taken != Admission::taken)
         return outcomeOf(taken);
+    Reading reading;
+    if (!settleReading(name, origin, in, options, output, reading))
+        return failed();
     if (reviewed(options))
-        return reviewChanges(name, in, options, output);
+        return reviewChanges(name, in, options, reading, output);
     if (options.report != Report::none)
-        return reportFindings(name, in, options, output);
-    const StreamOutcome outcome =
-        transformStream(in, &output.text(), transformOf(options), quoteRule(options.everywhere));
+        return reportFindings(name, in, options, reading, output);
+    const FindingReport reported = reportedTo(name, output);
+    const StreamOutcome outcome = transformStream(in, &output.text(), reading.transform, reading.rule(options),
+                                                  &reported, options.characterColumns);
     return passed(name, outcome, output) ? FileOutcome() : failed();
+}
+
+FindingReport reportedTo(const std::string& name, FileOutput& output)
+{
+    return [name, &output](const Finding& f) {
+        if (f.reported)
+            output.placeMessage(reportedLine(name, f));
+    };
 }
 
 int exitStatus(const FileOutcome& run, const Options& options)

@@ -21,6 +21,9 @@ public:
     virtual ReportLines& report() = 0;
     // A message about the file, one line on standard error.
     virtual void message(const std::string& name, const std::string& what) = 0;
+    // A message about a place in it, FILE:LINE:COLUMN: ..., as a line of
+    // its own on standard error, the way compilers write theirs.
+    virtual void placeMessage(const std::string& line) = 0;
 };
 
 // What one file, or a whole run, came to.
@@ -61,3 +64,7 @@ Admission admission(const std::string& name, Origin origin, HeadSource& source,
 
 // What a file that is not taken comes to.
 FileOutcome outcomeOf(Admission admission);
+
+// Where the conversion tells the characters it reports: a line each on
+// standard error.
+FindingReport reportedTo(const std::string& name, FileOutput& output);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "filter/Reading.h"
+#include "filter/Report.h"
 #include "filter/System.h"
 
 namespace {
@@ -48,10 +50,10 @@ private:
 
 // Whether the file would change; false with the outcome's failure set when
 // it cannot be read. The conversion stops at its first change.
-bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outcome)
+bool wouldChange(ByteSource& source, const Options& options, const Reading& reading, StreamOutcome& outcome)
 {
     if (options.undo) {
-        outcome = transformStream(source, nullptr, Transform::undo, quoteRule(options.everywhere));
+        outcome = transformStream(source, nullptr, Transform::undo, reading.rule(options));
         return outcome.changed();
     }
     // The conversion only adds bytes. The last write, at the end of the
@@ -59,10 +61,21 @@ bool wouldChange(ByteSource& source, const Options& options, StreamOutcome& outc
     // character.
     CountedSource counted(source);
     FirstAddition watch(counted);
-    outcome = transformStream(counted, &watch, transformOf(options), quoteRule(options.everywhere));
+    outcome = transformStream(counted, &watch, reading.transform, reading.rule(options));
     if (watch.found)
         outcome.failure = StreamOutcome::none;
     return watch.found;
+}
+
+// A file the conversion leaves as it is; it still tells the characters its
+// rule reports.
+FileOutcome leftAlone(std::unique_ptr<ByteSource> contents, const Options& options, const Reading& reading,
+                      const FindingReport& reported)
+{
+    const ConversionRule& rule = reading.rule(options);
+    if (contents && !options.undo && rule.findingClasses().reported)
+        transformStream(*contents, nullptr, reading.transform, rule, &reported, options.characterColumns);
+    return FileOutcome();
 }
 
 // A rewrite gives a file new contents under one name; its hard links
@@ -96,17 +109,21 @@ FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options
     std::unique_ptr<ByteSource> contents = file->contents(error);
     if (!contents)
         return fail("cannot read: " + describeError(error));
+    Reading reading;
+    const FindingReport reported = reportedTo(name, output);
     {
         HeadSource head(*contents);
         const Admission taken = admission(name, origin, head, options, output);
         if (taken != Admission::taken)
             return outcomeOf(taken);
+        if (!settleReading(name, origin, head, options, output, reading))
+            return result;
         StreamOutcome firstPass;
-        const bool changes = wouldChange(head, options, firstPass);
+        const bool changes = wouldChange(head, options, reading, firstPass);
         if (firstPass.failure == StreamOutcome::reading)
             return fail("cannot read: " + describeError(firstPass.error));
         if (!changes)
-            return FileOutcome();
+            return leftAlone(file->contents(error), options, reading, reported);
     }
     contents = file->contents(error);
     if (!contents)
@@ -114,8 +131,8 @@ FileOutcome rewriteInPlace(const std::string& name, Origin origin, const Options
     ByteSink* out = file->begin(problem);
     if (!out)
         return fail(problem);
-    const StreamOutcome outcome =
-        transformStream(*contents, out, transformOf(options), quoteRule(options.everywhere));
+    const StreamOutcome outcome = transformStream(*contents, out, reading.transform, reading.rule(options),
+                                                  &reported, options.characterColumns);
     if (outcome.failure == StreamOutcome::reading)
         return fail("cannot read: " + describeError(outcome.error));
     if (outcome.failure == StreamOutcome::writing)

@@ -145,3 +145,12 @@ std::vector<std::string> languageExtensions()
         names.push_back(extension.name);
     return names;
 }
+
+std::vector<std::string> languageExtensions(Language language)
+{
+    std::vector<std::string> names;
+    for (const Named& extension : kExtensions)
+        if (extension.language == language)
+            names.push_back(extension.name);
+    return names;
+}

@@ -29,3 +29,5 @@ Language languageOf(const std::string& name, const unsigned char* head, size_t n
 
 // The extensions languageOf knows, lower case, without the dot.
 std::vector<std::string> languageExtensions();
+// Those that name the language.
+std::vector<std::string> languageExtensions(Language language);

@@ -2,15 +2,18 @@
 #include "filter/Options.h"
 
 #include "filter/Program.h"
+#include "filter/syntax/Syntaxes.h"
 
 namespace {
 
 const char kUsageStart[] =
     "Usage: quenwick-filter [OPTION]... [FILE]...\n"
     "Add a backslash after every Shift-JIS (code page 932) character whose\n"
-    "second byte is 0x5C, inside single- or double-quoted ranges, and write\n"
-    "the result to standard output. Without FILE, or when FILE is -, read\n"
-    "standard input. Each file starts outside quotes.\n"
+    "second byte is 0x5C where the file's language reads a backslash as an\n"
+    "escape (see Languages below), or for a text of no known language inside\n"
+    "single- or double-quoted ranges, and write the result to standard output.\n"
+    "Without FILE, or when FILE is -, read standard input. Each file starts\n"
+    "outside quotes.\n"
     "\n"
     "A long option's value follows it after '=' or as the next argument\n"
     "(--include=GLOB, --include GLOB), a letter's in the same argument or as\n"
@@ -42,8 +45,8 @@ const char kUsageEnd[] =
     "followed; a FILE with other hard links is rewritten under its own name\n"
     "alone, and a message says that the others keep the old text.\n"
     "\n"
-    "Quotes know no syntax: a quote in a comment opens a range, and two\n"
-    "backslashes before a quote still escape it.\n"
+    "The quote rule knows no syntax: a quote in a comment opens a range, and\n"
+    "two backslashes before a quote still escape it.\n"
     "\n"
     "A walk (-r) takes the files named *.pl *.pm *.t *.cgi *.php *.phtml *.inc\n"
     "*.c *.h *.cc *.cpp *.cxx *.hpp *.hh *.sh *.bash *.py *.pyw *.rb *.awk\n"
@@ -57,6 +60,32 @@ const char kUsageEnd[] =
     "nothing would change; 'backslash follows' findings alone count as no\n"
     "change), 1 with those options when some file would change, 2 on any\n"
     "error or refused file; over a tree, the highest of its files.\n";
+
+const char kLanguagesStart[] =
+    "\n"
+    "Languages (--syntax LANG):\n";
+
+const char kAutoHelp[] =
+    "the default for a FILE: the language of its #!\n"
+    "line (perl, php, sh, bash, dash, ksh, ...), else of\n"
+    "its name (the extensions below, any case); a text\n"
+    "of no language below takes the quote rule";
+
+const char kLanguagesEnd[] =
+    "\n"
+    "With a language, -O still treats every such character, and --undo takes\n"
+    "out what the same language and -O would have added.\n"
+    "\n"
+    "Converted before, or never? A character with a backslash right after it\n"
+    "holds either the backslash an earlier conversion added or stands before\n"
+    "the author's own escape (\"X\\n\"). With a language the file decides for\n"
+    "itself: one such character where the language escapes, with no backslash\n"
+    "after it, shows the file was never converted, and every such character\n"
+    "gets its backslash; any other file is read as converted before, so a\n"
+    "second run adds nothing. A regular file is read once to decide, a pipe by\n"
+    "its first MiB (a pipe that shows nothing there is read as converted).\n"
+    "--unconverted and --converted choose either reading. The quote rule\n"
+    "always reads a text as converted before.\n";
 
 // Where the descriptions start in --help.
 constexpr size_t kHelpColumn = 24;
@@ -117,6 +146,19 @@ bool takeJobs(Command& c, const std::string& value)
     return false;
 }
 
+bool takeSyntax(Command& c, const std::string& value)
+{
+    if (value == "auto" || syntaxNamed(value)) {
+        c.options.syntax = value;
+        return true;
+    }
+    std::string names = "auto";
+    for (const Syntax& syntax : syntaxes())
+        names += std::string(", ") + syntax.name;
+    usageProblem(c, "--syntax takes " + names + ", not '" + value + "'");
+    return false;
+}
+
 bool takeColumns(Command& c, const std::string& value)
 {
     if (value == "bytes" || value == "characters") {
@@ -150,14 +192,29 @@ const OptionSpec kOptions[] = {
      "gets its backslash even where one already follows,\n"
      "which is then the author's own escape (as \\n right\n"
      "after the character); never use it on a text that\n"
-     "may have been converted before",
+     "may have been converted before. Without it or\n"
+     "--converted a file of a known language is read as\n"
+     "what it shows tells (see Languages below)",
      [](Command& c) { c.options.unconverted = true; }},
+    {0, "converted",
+     "the text may have been converted before: a\n"
+     "backslash right after such a character is taken as\n"
+     "the added one (the quote rule always reads so)",
+     [](Command& c) { c.options.converted = true; }},
+    {0, "syntax",
+     "convert by the rules of LANG (see Languages below);\n"
+     "auto, the default for a FILE, tells the language by\n"
+     "the file's #! line or name; standard input keeps\n"
+     "the quote rule unless it is given a name",
+     nullptr, "LANG", takeSyntax},
     {0, "check",
      "convert nothing; print FILE:LINE:COLUMN of every\n"
      "character that would get a backslash (LINE counts\n"
      "LF bytes, COLUMN is the byte column of the\n"
      "character's first byte, both from 1); a FILE name\n"
-     "with control bytes is quoted as for a shell",
+     "with control bytes is quoted as for a shell; a\n"
+     "character no backslash mends is listed with its\n"
+     "class (': C line splice')",
      [](Command& c) {
          // After --classify the classes stay; only the name in messages follows.
          setReport(c, c.options.report == Report::classes ? Report::classes : Report::positions,
@@ -171,7 +228,11 @@ const OptionSpec kOptions[] = {
      "follows' for characters that already have one\n"
      "right after them (converted before, or an escape\n"
      "such as \\n): listed, but they change nothing\n"
-     "unless --unconverted is given",
+     "unless the text is read as never converted; with\n"
+     "a language its context ('in a C string'), ': left\n"
+     "alone' where the language reads the 0x5C as it\n"
+     "stands, and the class of a character that no\n"
+     "backslash mends ('C line splice')",
      [](Command& c) { setReport(c, Report::classes, "--classify"); }},
     {0, "force", "convert a text that would be refused",
      [](Command& c) { c.options.force = true; }},
@@ -208,7 +269,9 @@ const OptionSpec kOptions[] = {
      [](Command& c) { setReport(c, Report::names, "--list"); }},
     {'v', "verbose",
      "with -i, name each file rewritten or left alone;\n"
-     "name each binary file a walk passes over",
+     "name each binary file a walk passes over; name the\n"
+     "syntax each file is read by and whether it was\n"
+     "converted before",
      [](Command& c) { setVerbosity(c, Verbosity::verbose); }},
     {'q', "quiet",
      "print no report lines; only the exit status tells",
@@ -264,6 +327,8 @@ Command checked(Command command)
         return usageError(std::string(options.reportOption) + " and --in-place exclude each other");
     if (options.undo && findings)
         return usageError(std::string(options.reportOption) + " and --undo exclude each other");
+    if (options.unconverted && options.converted)
+        return usageError("--unconverted and --converted exclude each other");
     if (options.files.empty())
         options.files.push_back("-");
     if (options.inPlace) {
@@ -365,29 +430,56 @@ OptionTable optionTable()
     return {kOptions, sizeof kOptions / sizeof kOptions[0]};
 }
 
+namespace {
+
+// One entry of --help: its head, then its lines from kHelpColumn on.
+void appendEntry(std::string& text, std::string head, const std::string& help)
+{
+    // A head that reaches the column starts its text on the next line.
+    if (head.size() >= kHelpColumn)
+        head += "\n" + std::string(kHelpColumn, ' ');
+    else
+        head.append(kHelpColumn - head.size(), ' ');
+    text += head;
+    for (char c : help) {
+        text += c;
+        if (c == '\n')
+            text.append(kHelpColumn, ' ');
+    }
+    text += '\n';
+}
+
+// The extensions --syntax auto takes a language by, as a walk's patterns.
+std::string extensionsOf(Language language)
+{
+    std::string list;
+    for (const std::string& extension : languageExtensions(language))
+        list += (list.empty() ? "*." : " *.") + extension;
+    return list;
+}
+
+}  // namespace
+
 std::string usageText()
 {
     std::string text = kUsageStart;
     for (const OptionSpec& option : kOptions) {
-        std::string line = "  ";
-        line += option.letter ? std::string("-") + option.letter + ", " : std::string("    ");
-        line += std::string("--") + option.name;
+        std::string head = "  ";
+        head += option.letter ? std::string("-") + option.letter + ", " : std::string("    ");
+        head += std::string("--") + option.name;
         if (option.argument)
-            line += std::string("=") + option.argument;
-        // A long option that reaches the column starts its text on the next line.
-        if (line.size() >= kHelpColumn)
-            line += "\n" + std::string(kHelpColumn, ' ');
-        else
-            line.append(kHelpColumn - line.size(), ' ');
-        text += line;
-        for (const char* at = option.help; *at; ++at) {
-            text += *at;
-            if (*at == '\n')
-                text.append(kHelpColumn, ' ');
-        }
-        text += '\n';
+            head += std::string("=") + option.argument;
+        appendEntry(text, head, option.help);
     }
-    return text + kUsageEnd;
+    text += kLanguagesStart;
+    appendEntry(text, "  auto", kAutoHelp);
+    for (const Syntax& syntax : syntaxes()) {
+        std::string help = syntax.title;
+        if (knowsLanguage(syntax))
+            help += ", " + extensionsOf(syntax.language);
+        appendEntry(text, std::string("  ") + syntax.name, help + ":\n" + syntax.help);
+    }
+    return text + kLanguagesEnd + kUsageEnd;
 }
 
 std::string versionText()

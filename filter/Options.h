@@ -34,6 +34,7 @@ struct Options {
     bool undo = false;
     bool mayDropAttributes = false;
     bool unconverted = false;
+    bool converted = false;  // --converted: read as converted before
     bool force = false;
     bool recursive = false;
     // Patterns over the path inside a walked folder; see PathPattern.h.
@@ -41,6 +42,10 @@ struct Options {
     unsigned jobs = 0;  // files converted at once; 0: one per processor
     Verbosity verbosity = Verbosity::normal;
     std::string stdinName;  // the name standard input goes by, if given
+    // The --syntax value: a row of filter/syntax/Syntaxes.h, "auto", or
+    // empty for the default (auto for a FILE, the quote rule for standard
+    // input unless it is given a name).
+    std::string syntax;
     bool keepDate = false;
     bool characterColumns = false;  // --check columns count characters
     std::vector<std::string> files;  // "-" when none is named

@@ -64,17 +64,27 @@ std::string messageLine(const std::string& what)
     return std::string(kProgram) + ": " + what + "\n";
 }
 
-void ReportLines::startFile(const std::string& name, Report form)
+std::string reportedLine(const std::string& name, const Finding& f)
+{
+    std::string line = reportedName(name) + ":";
+    appendNumber(line, f.line);
+    line += ':';
+    appendNumber(line, f.column);
+    return line + ": " + f.reason + ", " + f.context + ": no backslash mends it, left as it is\n";
+}
+
+void ReportLines::startFile(const std::string& name, Report form, bool neverConverted)
 {
     name_ = reportedName(name);
     form_ = form;
     line_ = 0;
+    neverConverted_ = neverConverted;
 }
 
 void ReportLines::add(const Finding& f)
 {
     const bool classes = form_ == Report::classes;
-    if (!f.changes && !classes)
+    if (!f.changes && !f.reported && !classes)
         return;
     // "NAME:LINE:" stays the same along a line, which may hold millions.
     if (f.line != line_) {
@@ -89,10 +99,20 @@ void ReportLines::add(const Finding& f)
     if (classes) {
         buffer_ += ": ";
         buffer_ += f.context;
-        if (f.lineEnd)
-            buffer_ += ", line end";
-        if (f.backslashFollows)
-            buffer_ += ", backslash follows";
+        if (f.leftAlone) {
+            buffer_ += ": left alone";
+        } else if (f.reported) {
+            buffer_ += ", ";
+            buffer_ += f.reason;
+        } else {
+            if (f.lineEnd)
+                buffer_ += ", line end";
+            if (f.backslashFollows)
+                buffer_ += neverConverted_ ? ", backslash follows, never converted" : ", backslash follows";
+        }
+    } else if (f.reported) {
+        buffer_ += ": ";
+        buffer_ += f.reason;
     }
     buffer_ += '\n';
     if (buffer_.size() >= kReadBufferSize)

@@ -19,6 +19,10 @@ std::string reportedName(const std::string& name);
 std::string messageLine(const std::string& name, const std::string& what);
 std::string messageLine(const std::string& what);
 
+// The line on standard error for a character that the conversion reports
+// and leaves: "NAME:LINE:COLUMN: REASON, CONTEXT: ...".
+std::string reportedLine(const std::string& name, const Finding& f);
+
 // The report lines of --check and --classify, and the text of --diff and
 // --list, gathered into large writes: a text with millions of findings must
 // not cost a system call each.
@@ -26,11 +30,13 @@ class ReportLines {
 public:
     explicit ReportLines(ByteSink& out) : out_(out) {}
 
-    // The file the next findings are in, and the form they take.
-    void startFile(const std::string& name, Report form);
+    // The file the next findings are in, and the form they take. With
+    // neverConverted, a file of a language read as never converted, its
+    // classes say so where a backslash follows: there the reading decides.
+    void startFile(const std::string& name, Report form, bool neverConverted = false);
 
-    // positions lists the findings that change the text, classes lists
-    // every finding.
+    // positions lists the findings that change the text and those reported,
+    // classes lists every finding.
     void add(const Finding& f);
 
     // Report text of another form, as it is.
@@ -48,6 +54,7 @@ private:
     std::string buffer_;
     std::string name_;
     std::string prefix_;  // "NAME:LINE:" of line_
+    bool neverConverted_ = false;
     uint64_t line_ = 0;   // lines count from 1
     bool failed_ = false;
     SystemError error_ = 0;

@@ -45,7 +45,7 @@ bool reviewed(const Options& options)
 }
 
 FileOutcome reviewChanges(const std::string& name, ByteSource& in, const Options& options,
-                          FileOutput& output)
+                          const Reading& reading, FileOutput& output)
 {
     const bool quiet = options.verbosity == Verbosity::quiet;
     ReportLines& lines = output.report();
@@ -54,11 +54,11 @@ FileOutcome reviewChanges(const std::string& name, ByteSource& in, const Options
         UnifiedDiff diff(name, [&lines](const std::string& text) { lines.addText(text); });
         OriginalToDiff original(in, diff);
         ConvertedToDiff converted(diff);
-        outcome = transformStream(original, &converted, transformOf(options), quoteRule(options.everywhere));
+        outcome = transformStream(original, &converted, reading.transform, reading.rule(options));
         if (outcome.failure == StreamOutcome::none)
             diff.finish();
     } else {
-        outcome = transformStream(in, nullptr, transformOf(options), quoteRule(options.everywhere));
+        outcome = transformStream(in, nullptr, reading.transform, reading.rule(options));
     }
     FileOutcome result;
     if (outcome.failure != StreamOutcome::none) {

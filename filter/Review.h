@@ -6,9 +6,10 @@
 #include <string>
 
 #include "filter/FileRun.h"
+#include "filter/Reading.h"
 
 // Whether the options ask for one of these.
 bool reviewed(const Options& options);
 
 FileOutcome reviewChanges(const std::string& name, ByteSource& in, const Options& options,
-                          FileOutput& output);
+                          const Reading& reading, FileOutput& output);

@@ -48,19 +48,10 @@ public:
     {
         printMessage(messageLine(name, what));
     }
+    void placeMessage(const std::string& line) override { printMessage(line); }
 
 private:
     ReportLines report_;
-};
-
-class StringSink : public ByteSink {
-public:
-    bool write(const unsigned char* data, size_t size, SystemError&) override
-    {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
 };
 
 // What one file of a run at once has to say, kept until it is its turn.
@@ -74,6 +65,7 @@ public:
     {
         messages_ += messageLine(name, what);
     }
+    void placeMessage(const std::string& line) override { messages_ += line; }
 
     // Hands what was kept to the direct output, which prints it.
     void release(DirectOutput& to)

@@ -540,7 +540,7 @@ TEST_F(FilterTest, DiffAppliesWithPatch)
     const std::pair<const char*, std::string> files[] = {
         {"src/many.c", many},
         {"src/crlf.pl", "print \"" + hyo + "\";\r\nprint 1;\r\n"},
-        {"src/sub/end.sh", "echo 1\necho '" + hyo + "'"},
+        {"src/sub/end.sh", "echo 1\necho \"" + hyo + "\""},
         {"src/sub/with blank.c", "x = '" + hyo + "';\n"},
         {"src/sub/two\nlines \"quoted\".c", "x = '" + hyo + "';\n"},
         {"src/same.c", "nothing\n"},
@@ -585,12 +585,13 @@ TEST_F(FilterTest, WalkPassesOverLinksAndSpecialFiles)
     fs::create_symlink(path("elsewhere/far.c"), path("tree/file-link.c"));
     ASSERT_EQ(mkfifo(path("tree/fifo.c").c_str(), 0644), 0);
     const auto guard = [] { alarm(10); };  // a FIFO read would wait for a writer
-    Outcome out = filterWith({"--check", "-r", "-v", path("tree")}, guard);
+    Outcome out = filterWith({"--check", "-r", "-v", "--syntax=quotes", path("tree")}, guard);
     EXPECT_EQ(out.exitCode, 1) << out.err;
     EXPECT_EQ(out.out, path("tree/own.c") + ":1:6\n");
     EXPECT_EQ(out.err, "quenwick-filter: " + path("tree/fifo.c") + ": not a regular file, passed over\n" +
                            "quenwick-filter: " + path("tree/file-link.c") + ": symbolic link, not followed\n" +
-                           "quenwick-filter: " + path("tree/folder-link") + ": symbolic link, not followed\n");
+                           "quenwick-filter: " + path("tree/folder-link") + ": symbolic link, not followed\n" +
+                           "quenwick-filter: " + path("tree/own.c") + ": the quote rule\n");
     out = filter({"--check", "-r", path("tree/folder-link")});
     EXPECT_EQ(out.exitCode, 1);
     EXPECT_EQ(out.out, path("tree/folder-link/far.c") + ":1:6\n");

@@ -63,9 +63,15 @@ TEST_F(FilterTree, WalkTakesKnownFilesInNameOrder)
     EXPECT_EQ(out.out, taken);
     EXPECT_EQ(out.err, "");  // the binary file is passed over without a word
 
-    out = filter({"--recursive", "--check", "-v", src});
+    // -v names the binary file passed over, and the rule each file taken is read by.
+    out = filter({"--recursive", "--check", "-v", "--syntax=quotes", src});
     EXPECT_EQ(out.out, taken);
-    EXPECT_EQ(out.err, "quenwick-filter: " + in("bin.c") + ": binary (a NUL byte in its first 64 KiB), passed over\n");
+    std::string said;
+    for (const std::string& name : {std::string("a.pl"), std::string("b.c"), std::string("bin.c"),
+                                     std::string("ok.c"), joinPath("sub", "c.h"), std::string("z.INI")})
+        said += "quenwick-filter: " + in(name) +
+                (name == "bin.c" ? ": binary (a NUL byte in its first 64 KiB), passed over\n" : ": the quote rule\n");
+    EXPECT_EQ(out.err, said);
 
     // Without -r a folder stays an error; a file named beside it is taken
     // whatever its name.
@@ -186,17 +192,26 @@ TEST_F(FilterTest, JobsPrintWhatASerialRunPrints)
     }
     const Outcome rewritten = filter({"-i", "-v", "-r", "-j", "8", tree});
     EXPECT_EQ(rewritten.exitCode, 2);
-    std::string expected;  // each file in order: its refusal, or what -i did
+    std::string expected;  // each file in order: its refusal, or how it is read and what -i did
     for (int folder = 0; folder < 4; ++folder)
         for (int k = 0; k < 12; ++k) {
             const std::string name =
                 joinPath(joinPath(tree, "d" + std::to_string(folder)), "f" + std::to_string(10 + k) + ".c");
-            // Line i changes when i % 3 == folder % 3.
-            const char* what = k == 5 ? ": refused, the text is valid UTF-8 with characters beyond ASCII, not "
-                                        "Shift-JIS (--force converts it anyway)\n"
-                               : k > folder % 3 ? ": rewritten\n"
-                                                : ": unchanged, left alone\n";
-            expected += "quenwick-filter: " + name + what;
+            const std::string said = "quenwick-filter: " + name + ": ";
+            if (k == 5) {
+                expected += said + "refused, the text is valid UTF-8 with characters beyond ASCII, not "
+                                   "Shift-JIS (--force converts it anyway)\n";
+                continue;
+            }
+            // Line i changes when i % 3 == folder % 3: its 表 in a C string
+            // has no backslash, so the file was never converted.
+            const bool changes = k > folder % 3;
+            expected += said + (changes ? "C and C++, never converted: the character at line " +
+                                              std::to_string(folder % 3 + 1) +
+                                              ", column 6, in a C string, has no backslash after it\n"
+                                        : std::string("C and C++, read as converted before: no character where "
+                                                      "it escapes lacks a backslash after it\n"));
+            expected += said + (changes ? "rewritten\n" : "unchanged, left alone\n");
         }
     EXPECT_EQ(rewritten.err, expected);
     EXPECT_EQ(filter({"--check", "-r", tree}).out, "");
@@ -306,9 +321,10 @@ TEST_F(FilterTest, VerboseInPlaceNamesEachFile)
     const std::string dirty = file("dirty.c", kChanges);
     const std::string clean = file("clean.c", "plain\n");
     const std::string refused = file("refused.c", "s = \"\xE3\x81\x82\";\n");
-    const Outcome out = filter({"-i", "-v", dirty, clean, refused});
+    const Outcome out = filter({"-i", "-v", "--syntax", "quotes", dirty, clean, refused});
     EXPECT_EQ(out.exitCode, 2);
-    EXPECT_EQ(out.err, "quenwick-filter: " + dirty + ": rewritten\nquenwick-filter: " + clean +
+    EXPECT_EQ(out.err, "quenwick-filter: " + dirty + ": the quote rule\nquenwick-filter: " + dirty +
+                           ": rewritten\nquenwick-filter: " + clean + ": the quote rule\nquenwick-filter: " + clean +
                            ": unchanged, left alone\nquenwick-filter: " + refused +
                            ": refused, the text is valid UTF-8 with characters beyond ASCII, not Shift-JIS (--force "
                            "converts it anyway)\n")
@@ -337,7 +353,9 @@ TEST_F(FilterTest, KeepDateKeepsTheModificationTime)
 
 // The same findings with byte and character columns: a double-byte
 // character counts one character, and so does every other byte, half-width
-// katakana, a tab and a lead byte without its trail among them.
+// katakana, a tab and a lead byte without its trail among them. The columns
+// are counted alike under every syntax; the quote rule's lines are the
+// plainest.
 TEST_F(FilterTest, CharacterColumns)
 {
     struct Row {
@@ -358,7 +376,7 @@ TEST_F(FilterTest, CharacterColumns)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string checked = file("columns.c", row.text);
-        std::vector<std::string> args = {"--check", checked};
+        std::vector<std::string> args = {"--check", "--syntax=quotes", checked};
         if (row.everywhere)
             args.push_back("-O");
         auto prefixed = [&](const std::string& lines) {

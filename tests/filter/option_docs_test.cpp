@@ -14,6 +14,7 @@
 
 #include "filter/Options.h"
 #include "filter/WalkSelection.h"
+#include "filter/syntax/Syntaxes.h"
 
 namespace {
 
@@ -116,6 +117,29 @@ TEST(OptionDocs, EveryTextAgreesWithTheOptionTable)
                 const std::regex pair(std::string("-") + option.letter + R"(\s*,\s*)" + name + "\\b");
                 EXPECT_TRUE(std::regex_search(unmarked, pair)) << "-" << option.letter << ", " << name;
             }
+        }
+    }
+}
+
+// Every syntax of the filter's table in every text that describes the
+// options, by its --syntax value.
+TEST(OptionDocs, EverySyntaxIsDescribed)
+{
+    const Document documents[] = {
+        {nullptr, true, {}, {}},
+        {"filter/quenwick-filter.1", true, {}, {}},
+        {"filter/README.md", true, {}, {}},
+        {"docs/README.en.txt", true, {}, {}},
+        {"docs/README.ja.txt", true, {}, {}},
+    };
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.path ? document.path : "--help");
+        const std::string text = plain(textOf(document));
+        for (const Syntax& syntax : syntaxes()) {
+            const std::string name = syntax.name;
+            const bool named = text.find("--syntax " + name) != std::string::npos ||
+                               std::regex_search(text, std::regex("\\n  " + name + " +"));
+            EXPECT_TRUE(named) << "--syntax " << name << " is not described";
         }
     }
 }

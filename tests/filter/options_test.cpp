@@ -15,8 +15,9 @@ namespace {
 // The options a row expects, as letters: O outside quotes, i in place,
 // c --check, C --classify, u --undo, n --unconverted, f --force, d
 // --drop-attributes, r --recursive, D --diff, l --list, v --verbose, q
-// --quiet, k --keep-date, w --columns=characters; then the values given,
-// as j=N, +GLOB (--include), -GLOB (--exclude) and s=NAME.
+// --quiet, k --keep-date, w --columns=characters, t --converted; then the
+// values given, as j=N, +GLOB (--include), -GLOB (--exclude), s=NAME and
+// y=LANG (--syntax).
 std::string flagsOf(const Options& o)
 {
     std::string flags;
@@ -50,6 +51,8 @@ std::string flagsOf(const Options& o)
         flags += 'k';
     if (o.characterColumns)
         flags += 'w';
+    if (o.converted)
+        flags += 't';
     if (o.jobs)
         flags += " j=" + std::to_string(o.jobs);
     for (const std::string& glob : o.include)
@@ -58,6 +61,8 @@ std::string flagsOf(const Options& o)
         flags += " -" + glob;
     if (!o.stdinName.empty())
         flags += " s=" + o.stdinName;
+    if (!o.syntax.empty())
+        flags += " y=" + o.syntax;
     return flags;
 }
 
@@ -109,6 +114,10 @@ TEST(Options, ArgumentsThatRun)
         {"--keep-date", {"-i", "--keep-date", "a"}, "ik", {"a"}},
         {"--columns=characters", {"--check", "--columns=characters", "a"}, "cw", {"a"}},
         {"--columns bytes", {"--columns", "bytes", "a"}, "", {"a"}},
+        {"--converted", {"--converted", "-i", "a"}, "it", {"a"}},
+        {"--syntax of a table row", {"--syntax=quotes", "a"}, " y=quotes", {"a"}},
+        {"--syntax auto", {"--syntax", "auto", "-"}, " y=auto", {"-"}},
+        {"the --syntax given last holds", {"--syntax=auto", "--syntax", "quotes"}, " y=quotes", {"-"}},
     };
     for (const RunRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -174,6 +183,11 @@ TEST(Options, ArgumentsThatStopBeforeAnyFile)
          nullptr},
         {"--list with -i", {"-i", "-l", "a"}, Command::usageError, {"--list and --in-place"}, nullptr},
         {"an unknown option with a value", {"--bogus=1"}, Command::usageError, {"'--bogus'"}, "=1"},
+        {"--unconverted with --converted", {"--converted", "--unconverted", "a"}, Command::usageError,
+         {"--unconverted and --converted"}, nullptr},
+        {"a syntax of no row", {"--syntax=cobol"}, Command::usageError, {"'cobol'", "auto", "quotes"}, nullptr},
+        {"names of syntaxes are told apart by case", {"--syntax", "Quotes"}, Command::usageError, {"'Quotes'"},
+         nullptr},
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -211,7 +225,7 @@ TEST(Options, EachPassFollowsItsOptions)
 std::string sampleValue(const OptionSpec& option)
 {
     const std::string name = option.name;
-    return name == "jobs" ? "3" : name == "columns" ? "characters" : "x.c";
+    return name == "jobs" ? "3" : name == "columns" ? "characters" : name == "syntax" ? "quotes" : "x.c";
 }
 
 // A letter or a name given twice would leave one of its rows unreachable;

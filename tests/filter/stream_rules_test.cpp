@@ -70,16 +70,6 @@ private:
     size_t from_ = 0;
 };
 
-class StringSink : public ByteSink {
-public:
-    bool write(const unsigned char* data, size_t size, SystemError&) override
-    {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    }
-    std::string bytes;
-};
-
 std::string transformed(const RuleCase& r, Transform transform, const std::string& text,
                         const std::vector<size_t>& cuts)
 {
