@@ -20,6 +20,7 @@
 
 #include "base/Handles_win32.h"
 #include "convert/BackslashEscape.h"
+#include "hostsim/Clock_win32.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
 namespace {
@@ -33,19 +34,10 @@ struct Measured {
     DWORD exitCode = 0;
 };
 
-// QueryPerformanceCounter in microseconds, as the simulator stamps its log.
-int64_t nowUs()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return counter.QuadPart / frequency.QuadPart * 1000000 +
-           counter.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
-}
-
+// Milliseconds on the clock that the simulator stamps its log by.
 double nowMs()
 {
-    return double(nowUs()) / 1000.0;
+    return double(hostsim::microsecondsNow()) / 1000.0;
 }
 
 // One stretch of a run and the part of it spent inside the host's handlers.
@@ -159,7 +151,7 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    m.startUs = nowUs();
+    m.startUs = hostsim::microsecondsNow();
     const double start = nowMs();
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &startup, &started))
@@ -180,7 +172,7 @@ Measured runOnce(const std::string& exe, std::string commandLine, const std::str
         }
         waited = WaitForSingleObject(child.process.get(), 1);
     }
-    m.endUs = nowUs();
+    m.endUs = hostsim::microsecondsNow();
     m.ms = nowMs() - start;
     if (waited != WAIT_OBJECT_0)
         TerminateProcess(child.process.get(), 0xDEAD);

@@ -16,19 +16,11 @@
 #include <vector>
 
 #include "base/Handles_win32.h"
+#include "hostsim/Clock_win32.h"
 #include "hostsim/HostProtocol.h"
 #include "hostsim/driver/hostdriver_win32.h"
 
 namespace {
-
-int64_t nowUs()
-{
-    LARGE_INTEGER counter, frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return counter.QuadPart / frequency.QuadPart * 1000000 +
-           counter.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
-}
 
 SIZE_T peakWorkingSet()
 {
@@ -225,9 +217,9 @@ int main(int argc, char** argv)
         for (size_t k = 0; k < std::size(candidates); ++k) {
             for (int r = 0; r < repeats; ++r) {
                 mark(c.main, true);
-                const int64_t from = nowUs();
+                const int64_t from = hostsim::microsecondsNow();
                 timings[k].reply = candidates[k].send(c);
-                const int64_t us = nowUs() - from;
+                const int64_t us = hostsim::microsecondsNow() - from;
                 if (timings[k].best < 0 || us < timings[k].best)
                     timings[k].best = us;
             }

@@ -65,18 +65,6 @@ void MessageLog::leave(Pending& p, HWND hwnd, LRESULT result)
         counted(count_);
 }
 
-int64_t microsecondsNow()
-{
-    static const int64_t frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
-}
-
 LRESULT hiddenGetText(size_t available, const std::function<void(size_t, char*)>& copy, LRESULT length,
                       WPARAM wParam, LPARAM lParam)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/Clock_win32.h"
 #include "hostsim/HostScenario.h"
 
 namespace hostsim {
@@ -70,9 +71,6 @@ private:
         LRESULT length = 0;
     } hiddenText_;
 };
-
-// QueryPerformanceCounter in microseconds.
-int64_t microsecondsNow();
 
 // The answer to Wine's own WM_GETTEXT: exactly `length` bytes (padded with
 // blanks past the `available` bytes that copy(n, out) provides, when that
