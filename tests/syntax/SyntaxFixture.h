@@ -13,7 +13,9 @@
 
 #include "filter/Report.h"
 #include "filter/syntax/Syntaxes.h"
+#include "tests/support/HexBytes.h"
 #include "tests/support/RuleChecks.h"
+#include "tests/support/Sjis.h"
 
 namespace syntaxtest {
 
@@ -62,6 +64,31 @@ inline std::string classes(const char* name, const std::string& text, bool never
     for (std::string line; std::getline(all, line);)
         shown += line.substr(1) + "\n";  // the empty name's ':'
     return shown;
+}
+
+// A row of a language's table: a snippet, what the conversion makes of it
+// and what --classify says of it.
+struct Snippet {
+    const char* what;
+    const char* input;   // as it reads, 表 ソ 十 with trail byte 0x5C
+    const char* output;  // read as never converted
+    const char* found;   // --classify, LINE:COLUMN: CLASSES
+};
+
+inline void PrintTo(const Snippet& s, std::ostream* os)
+{
+    *os << s.what;
+}
+
+// The snippet converts and classifies as its row says, and undone the
+// conversion gives the snippet back.
+inline void expectSnippet(const char* name, const Snippet& s)
+{
+    const std::string input = sjis(s.input);
+    EXPECT_EQ(showHex(converted(name, input, true)), showHex(sjis(s.output)));
+    EXPECT_EQ(classes(name, input, true), sjis(s.found));
+    EXPECT_EQ(showHex(rulechecks::passed(syntax(name).rule(false), Transform::undo, sjis(s.output), {})),
+              showHex(input));
 }
 
 // The output of a shell command, with its exit status.

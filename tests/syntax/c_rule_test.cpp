@@ -12,12 +12,7 @@ namespace {
 using syntaxtest::classes;
 using syntaxtest::converted;
 
-struct Snippet {
-    const char* what;
-    const char* input;   // as it reads, 表 ソ 十 with trail byte 0x5C
-    const char* output;  // read as never converted
-    const char* found;   // --classify, LINE:COLUMN: CLASSES
-};
+using syntaxtest::Snippet;
 
 const Snippet kSnippets[] = {
     {"a string", R"T(s = "表";)T", R"T(s = "表\";)T", "1:6: in a C string\n"},
@@ -76,21 +71,10 @@ class CSnippet : public testing::TestWithParam<Snippet> {};
 
 TEST_P(CSnippet, ConvertsAndClassifiesAsCReadsIt)
 {
-    const Snippet& s = GetParam();
-    const std::string input = sjis(s.input);
-    EXPECT_EQ(showHex(converted("c", input, true)), showHex(sjis(s.output)));
-    EXPECT_EQ(classes("c", input, true), sjis(s.found));
-    // Undone, the conversion gives the snippet back.
-    EXPECT_EQ(showHex(rulechecks::passed(syntaxtest::syntax("c").rule(false), Transform::undo, sjis(s.output), {})),
-              showHex(input));
+    syntaxtest::expectSnippet("c", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CSnippet, testing::ValuesIn(kSnippets));
-
-void PrintTo(const Snippet& s, std::ostream* os)
-{
-    *os << s.what;
-}
 
 // Read as converted before, a backslash after a character is the added one:
 // the text is left as it is, and the quote after it closes the string.

@@ -16,12 +16,7 @@ namespace {
 using syntaxtest::classes;
 using syntaxtest::converted;
 
-struct Snippet {
-    const char* what;
-    const char* input;   // as it reads, 表 ソ 十 with trail byte 0x5C
-    const char* output;  // read as never converted
-    const char* found;   // --classify, LINE:COLUMN: CLASSES
-};
+using syntaxtest::Snippet;
 
 const Snippet kSnippets[] = {
     {"single quotes",
@@ -250,20 +245,10 @@ class PerlSnippet : public testing::TestWithParam<Snippet> {};
 
 TEST_P(PerlSnippet, ConvertsAndClassifiesAsPerlReadsIt)
 {
-    const Snippet& s = GetParam();
-    const std::string input = sjis(s.input);
-    EXPECT_EQ(showHex(converted("perl", input, true)), showHex(sjis(s.output)));
-    EXPECT_EQ(classes("perl", input, true), sjis(s.found));
-    EXPECT_EQ(showHex(rulechecks::passed(syntaxtest::syntax("perl").rule(false), Transform::undo, sjis(s.output), {})),
-              showHex(input));
+    syntaxtest::expectSnippet("perl", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PerlSnippet, testing::ValuesIn(kSnippets));
-
-void PrintTo(const Snippet& s, std::ostream* os)
-{
-    *os << s.what;
-}
 
 TEST(PerlRule, AConvertedTextStaysAsItIs)
 {

@@ -10,12 +10,7 @@ namespace {
 using syntaxtest::classes;
 using syntaxtest::converted;
 
-struct Snippet {
-    const char* what;
-    const char* input;   // as it reads, 表 ソ 十 with trail byte 0x5C
-    const char* output;  // read as never converted
-    const char* found;   // --classify, LINE:COLUMN: CLASSES
-};
+using syntaxtest::Snippet;
 
 const Snippet kSnippets[] = {
     {"single quotes", R"T(<?php $s = '表';)T", R"T(<?php $s = '表\';)T", "1:13: in a PHP '...' string\n"},
@@ -61,20 +56,10 @@ class PhpSnippet : public testing::TestWithParam<Snippet> {};
 
 TEST_P(PhpSnippet, ConvertsAndClassifiesAsPhpReadsIt)
 {
-    const Snippet& s = GetParam();
-    const std::string input = sjis(s.input);
-    EXPECT_EQ(showHex(converted("php", input, true)), showHex(sjis(s.output)));
-    EXPECT_EQ(classes("php", input, true), sjis(s.found));
-    EXPECT_EQ(showHex(rulechecks::passed(syntaxtest::syntax("php").rule(false), Transform::undo, sjis(s.output), {})),
-              showHex(input));
+    syntaxtest::expectSnippet("php", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PhpSnippet, testing::ValuesIn(kSnippets));
-
-void PrintTo(const Snippet& s, std::ostream* os)
-{
-    *os << s.what;
-}
 
 TEST(PhpRule, AConvertedTextStaysAsItIs)
 {
