@@ -18,12 +18,14 @@
 
 namespace {
 
-// Lanes of a machine word, portable. A lane type gives kWidth, Vector,
-// load, store, equal (all ones in the bytes of v that equal c), either (the
-// bytes marked in a or b), marks (the marked bytes as a number that is 0
-// for none) and firstMarked (the index of the lowest marked byte).
-struct WordLanes {
-    using Vector = uintptr_t;
+// Lanes of a word, portable: a machine word, or a narrower one for short
+// spans. A lane type gives kWidth, Vector, load, store, equal (all ones in
+// the bytes of v that equal c), either (the bytes marked in a or b), marks
+// (the marked bytes as a number that is 0 for none) and firstMarked (the
+// index of the lowest marked byte).
+template <class Word>
+struct WordLanesOf {
+    using Vector = Word;
     static constexpr size_t kWidth = sizeof(Vector);
 
     static Vector load(const unsigned char* p)
@@ -56,6 +58,7 @@ struct WordLanes {
 #endif
     }
 };
+using WordLanes = WordLanesOf<uintptr_t>;
 
 #if defined(__SSE2__)
 struct Sse2Lanes {

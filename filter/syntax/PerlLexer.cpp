@@ -10,6 +10,7 @@
 
 #include "convert/ByteLanes.h"
 #include "convert/ShiftJis.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace perl {
 namespace {
@@ -1211,29 +1212,6 @@ bool stepCharacter(State& s, unsigned char lead, unsigned char trail)
 
 namespace {
 
-// The bytes before the first that is a or b or c.
-size_t bytesBeforeOneOf(const unsigned char* in, size_t n, unsigned char a, unsigned char b, unsigned char c)
-{
-    using Lanes = BaselineLanes;
-    size_t i = 0;
-    const auto marks = [&](size_t at) {
-        const typename Lanes::Vector v = Lanes::load(in + at);
-        return Lanes::marks(Lanes::either(Lanes::either(Lanes::equal(v, a), Lanes::equal(v, b)), Lanes::equal(v, c)));
-    };
-    for (; i + Lanes::kWidth <= n; i += Lanes::kWidth)
-        if (const auto m = marks(i))
-            return i + Lanes::firstMarked(m);
-    // The last bytes in one more load that ends at n, when n allows it.
-    if (i < n && n >= Lanes::kWidth) {
-        const size_t at = n - Lanes::kWidth;
-        const auto m = marks(at);
-        return m != 0 ? at + Lanes::firstMarked(m) : n;
-    }
-    while (i < n && in[i] != a && in[i] != b && in[i] != c)
-        ++i;
-    return i;
-}
-
 // How many bytes at in the mode s is in passes over unchanged, whatever
 // characters they form: in a body, up to its delimiters and line ends.
 size_t unchangedBytes(const State& s, const unsigned char* in, size_t n)
@@ -1245,14 +1223,14 @@ size_t unchangedBytes(const State& s, const unsigned char* in, size_t n)
         return bytesBeforeOneOf(in, n, s.close, s.open != 0 ? s.open : s.close,
                                 s.heredocCount > 0 || s.quote == Quote::glob ? '\n' : s.close);
     case Mode::comment:
-        return bytesBeforeOneOf(in, n, '\n', '\n', '\n');
+        return bytesBefore<'\n'>(in, n);
     case Mode::data:
         return n;
     case Mode::pod:
-        return s.cut >= 5 ? bytesBeforeOneOf(in, n, '\n', '\n', '\n') : 0;
+        return s.cut >= 5 ? bytesBefore<'\n'>(in, n) : 0;
     case Mode::heredoc:
     case Mode::format:
-        return s.line == Line::body ? bytesBeforeOneOf(in, n, '\n', '\n', '\n') : 0;
+        return s.line == Line::body ? bytesBefore<'\n'>(in, n) : 0;
     default:
         return 0;
     }

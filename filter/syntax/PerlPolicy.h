@@ -11,6 +11,7 @@
 #include "convert/ByteLanes.h"
 #include "convert/WalkPolicy.h"
 #include "filter/syntax/PerlLexer.h"
+#include "filter/syntax/ScanBytes.h"
 
 struct PerlPolicy {
     using State = perl::State;
@@ -44,6 +45,6 @@ struct PerlPolicy {
 
     // Every run up to the next 0x5C: the lexer walks it in bulk, and a
     // character with trail byte 0x5C or a backslash is the walk's to hand over.
-    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBeforeAny<0x5C>(in, n); }
+    static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<0x5C>(in, n); }
     static void takePlain(State& s, const unsigned char* run, size_t k) { perl::walkRun(s, run, k); }
 };

@@ -17,6 +17,7 @@
 #include "convert/ByteLanes.h"
 #include "convert/ShiftJis.h"
 #include "convert/WalkPolicy.h"
+#include "filter/syntax/ScanBytes.h"
 
 namespace shell {
 
@@ -191,7 +192,7 @@ struct ShellPolicy {
             if (kind == Frame::doubleQuote)
                 return quotedRun<'"', '`'>(in, n);
             if (kind == Frame::singleQuote)
-                return bytesBeforeAny<'\\', '\''>(in, n);
+                return bytesBefore<'\\', '\''>(in, n);
         }
         return runInFrame(s, in, n);
     }
@@ -233,19 +234,19 @@ private:
         case Frame::singleQuote:
         case Frame::ansiQuote:
         case Frame::keptQuote:
-            return skip + (s.inBackquote || lines ? bytesBeforeAny<'\\', '\'', '`', '\n'>(in + skip, n - skip)
-                                                  : bytesBeforeAny<'\\', '\''>(in + skip, n - skip));
+            return skip + (s.inBackquote || lines ? bytesBefore<'\\', '\'', '`', '\n'>(in + skip, n - skip)
+                                                  : bytesBefore<'\\', '\''>(in + skip, n - skip));
         case Frame::expansion:
             if (skip || top.depth < static_cast<uint8_t>(shell::Operand::word))
                 return 0;
-            return bytesBeforeAny<'\\', '}', '\'', '"', '$', '`', '\n'>(in, n);
+            return bytesBefore<'\\', '}', '\'', '"', '$', '`', '\n'>(in, n);
         case Frame::arithmetic:
-            return skip ? 0 : bytesBeforeAny<'\\', '(', ')', '\'', '"', '$', '`', '\n'>(in, n);
+            return skip ? 0 : bytesBefore<'\\', '(', ')', '\'', '"', '$', '`', '\n'>(in, n);
         case Frame::comment:
         case Frame::quotedHereDocument:
             if (skip)
                 return 0;
-            return s.inBackquote ? bytesBeforeAny<'\\', '`', '\n'>(in, n) : bytesBeforeAny<'\\', '\n'>(in, n);
+            return s.inBackquote ? bytesBefore<'\\', '`', '\n'>(in, n) : bytesBefore<'\\', '\n'>(in, n);
         }
         return 0;
     }
