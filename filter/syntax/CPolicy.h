@@ -416,19 +416,9 @@ struct CPolicy {
     // run themselves, a context's bytes of no meaning in bulk.
     static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
-    // The byte or character at p as the walk would give it, for what waits
-    // on the byte after: a 0x5C's line end, a /, a *, an escape, a raw
-    // string's end, a directive.
-    static size_t takeOne(State& s, const unsigned char* p, size_t m)
-    {
-        if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
-            character(s, p[0], p[1]);
-            return 2;
-        }
-        single(s, p[0]);
-        return 1;
-    }
-
+    // Whether the next byte or character is taken alone (takeOne), for what
+    // waits on the byte after: a 0x5C's line end, a /, a *, an escape, a
+    // raw string's end, a directive.
     static bool waitsOnByte(const State& s)
     {
         // The contexts whose bytes are taken one at a time.
@@ -556,7 +546,7 @@ struct CPolicy {
         size_t i = 0;
         while (i < k) {
             if (waitsOnByte(s)) {
-                i += takeOne(s, run + i, k - i);
+                i += takeOne<CPolicy>(s, run + i, k - i);
                 continue;
             }
             // Most runs stand in code, and come back to it.
