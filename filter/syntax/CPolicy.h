@@ -309,6 +309,20 @@ struct CPolicy {
 
     // --- the splicing before them
 
+    // The fields of the tokens a splice mark keeps (CSpliceMark), from the
+    // tokens to their mark or back.
+    template <class From, class To>
+    static void copyMarked(const From& from, To& to)
+    {
+        to.context = from.context;
+        to.afterSlash = from.afterSlash;
+        to.afterStar = from.afterStar;
+        to.escaping = from.escaping;
+        to.lineStart = from.lineStart;
+        to.wordNumber = from.wordNumber;
+        to.wordLength = from.wordLength;
+    }
+
     // The compiler sees a 0x5C: should a line end follow, after blanks or
     // none, the tokens are again what they were before it (its byte and
     // the line end taken out), but in a raw string, where the compiler
@@ -317,14 +331,7 @@ struct CPolicy {
     {
         const Tokens& t = s.tokens;
         s.spliceWaits = t.context != Tokens::rawString;
-        CSpliceMark& mark = s.beforeSplice;
-        mark.context = t.context;
-        mark.afterSlash = t.afterSlash;
-        mark.afterStar = t.afterStar;
-        mark.escaping = t.escaping;
-        mark.lineStart = t.lineStart;
-        mark.wordNumber = t.wordNumber;
-        mark.wordLength = t.wordLength;
+        copyMarked(t, s.beforeSplice);
         if (asToken)
             take(s.tokens, kBackslash);
     }
@@ -337,15 +344,7 @@ struct CPolicy {
         s.spliceWaits = false;
         if (!isLineEnd(b))
             return false;
-        Tokens& t = s.tokens;
-        const CSpliceMark& mark = s.beforeSplice;
-        t.context = mark.context;
-        t.afterSlash = mark.afterSlash;
-        t.afterStar = mark.afterStar;
-        t.escaping = mark.escaping;
-        t.lineStart = mark.lineStart;
-        t.wordNumber = mark.wordNumber;
-        t.wordLength = mark.wordLength;
+        copyMarked(s.beforeSplice, s.tokens);
         s.afterSplicedCr = b == '\r';
         return true;
     }
