@@ -75,6 +75,21 @@ inline size_t leadsAtEnd(const unsigned char* end, size_t run)
     return leads;
 }
 
+// The byte or character at p (m > 0 bytes left) handed to the policy as
+// the walk would hand it; returns how many it took. For a policy's
+// takePlain, at the bytes it takes one at a time: a plain run holds no
+// 0x5C, so none of them follows a selected character.
+template <class Policy>
+inline size_t takeOne(typename Policy::State& s, const unsigned char* p, size_t m)
+{
+    if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
+        Policy::character(s, p[0], p[1]);
+        return 2;
+    }
+    Policy::single(s, p[0]);
+    return 1;
+}
+
 // Settles a lead byte held from the previous piece against the first byte
 // of this one; returns how many bytes of in it took (0 or 1). With no byte
 // yet and more to come, the lead byte stays held.

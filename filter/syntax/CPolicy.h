@@ -309,6 +309,20 @@ struct CPolicy {
 
     // --- the splicing before them
 
+    // The fields of the tokens a splice mark keeps (CSpliceMark), from the
+    // tokens to their mark or back.
+    template <class From, class To>
+    static void copyMarked(const From& from, To& to)
+    {
+        to.context = from.context;
+        to.afterSlash = from.afterSlash;
+        to.afterStar = from.afterStar;
+        to.escaping = from.escaping;
+        to.lineStart = from.lineStart;
+        to.wordNumber = from.wordNumber;
+        to.wordLength = from.wordLength;
+    }
+
     // The compiler sees a 0x5C: should a line end follow, after blanks or
     // none, the tokens are again what they were before it (its byte and
     // the line end taken out), but in a raw string, where the compiler
@@ -317,14 +331,7 @@ struct CPolicy {
     {
         const Tokens& t = s.tokens;
         s.spliceWaits = t.context != Tokens::rawString;
-        CSpliceMark& mark = s.beforeSplice;
-        mark.context = t.context;
-        mark.afterSlash = t.afterSlash;
-        mark.afterStar = t.afterStar;
-        mark.escaping = t.escaping;
-        mark.lineStart = t.lineStart;
-        mark.wordNumber = t.wordNumber;
-        mark.wordLength = t.wordLength;
+        copyMarked(t, s.beforeSplice);
         if (asToken)
             take(s.tokens, kBackslash);
     }
@@ -337,15 +344,7 @@ struct CPolicy {
         s.spliceWaits = false;
         if (!isLineEnd(b))
             return false;
-        Tokens& t = s.tokens;
-        const CSpliceMark& mark = s.beforeSplice;
-        t.context = mark.context;
-        t.afterSlash = mark.afterSlash;
-        t.afterStar = mark.afterStar;
-        t.escaping = mark.escaping;
-        t.lineStart = mark.lineStart;
-        t.wordNumber = mark.wordNumber;
-        t.wordLength = mark.wordLength;
+        copyMarked(s.beforeSplice, s.tokens);
         s.afterSplicedCr = b == '\r';
         return true;
     }
@@ -416,19 +415,9 @@ struct CPolicy {
     // run themselves, a context's bytes of no meaning in bulk.
     static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
-    // The byte or character at p as the walk would give it, for what waits
-    // on the byte after: a 0x5C's line end, a /, a *, an escape, a raw
-    // string's end, a directive.
-    static size_t takeOne(State& s, const unsigned char* p, size_t m)
-    {
-        if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
-            character(s, p[0], p[1]);
-            return 2;
-        }
-        single(s, p[0]);
-        return 1;
-    }
-
+    // Whether the next byte or character is taken alone (takeOne), for what
+    // waits on the byte after: a 0x5C's line end, a /, a *, an escape, a
+    // raw string's end, a directive.
     static bool waitsOnByte(const State& s)
     {
         // The contexts whose bytes are taken one at a time.
@@ -556,7 +545,7 @@ struct CPolicy {
         size_t i = 0;
         while (i < k) {
             if (waitsOnByte(s)) {
-                i += takeOne(s, run + i, k - i);
+                i += takeOne<CPolicy>(s, run + i, k - i);
                 continue;
             }
             // Most runs stand in code, and come back to it.

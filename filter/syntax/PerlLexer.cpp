@@ -9,13 +9,12 @@
 #include <string.h>
 
 #include "convert/ByteLanes.h"
+#include "convert/CharacterWalk.h"
 #include "convert/ShiftJis.h"
 #include "filter/syntax/ScanBytes.h"
 
 namespace perl {
 namespace {
-
-constexpr unsigned char kBackslash = 0x5C;
 
 constexpr bool isAsciiLetter(unsigned char b)
 {
@@ -1305,10 +1304,7 @@ size_t wordBytes(State& s, const unsigned char* in, size_t n)
         // byte as its trail, whatever it is.
         if (i == n || !isTrailByte(in[i]))
             break;
-        size_t leads = 0;
-        while (leads < i && isLeadByte(in[i - 1 - leads]))
-            ++leads;
-        if ((leads & 1) == 0)
+        if ((leadsAtEnd(in + i, i) & 1) == 0)
             break;
         ++i;
     }

@@ -434,17 +434,6 @@ struct PhpPolicy {
     // run themselves, those of no meaning in bulk.
     static size_t plainRun(const State&, const unsigned char* in, size_t n) { return bytesBefore<'\\'>(in, n); }
 
-    // The byte or character at p as the walk would give it.
-    static size_t takeOne(State& s, const unsigned char* p, size_t m)
-    {
-        if (isLeadByte(p[0]) && m > 1 && isTrailByte(p[1])) {
-            character(s, p[0], p[1]);
-            return 2;
-        }
-        single(s, p[0]);
-        return 1;
-    }
-
     // The bytes before one of meaning in the innermost frame. A byte found
     // of 0x40 or more may still be the trail byte of a character.
     static size_t bytesOfNoMeaning(const State& s, const unsigned char* in, size_t n)
@@ -471,7 +460,7 @@ struct PhpPolicy {
         size_t i = 0, from = 0;
         while (i < k) {
             if (stepsWait(s)) {
-                i += takeOne(s, run + i, k - i);
+                i += takeOne<PhpPolicy>(s, run + i, k - i);
                 from = i;
                 continue;
             }
