@@ -7,7 +7,6 @@
 #include <string>
 
 #include "filter/Reading.h"
-#include "filter/Report.h"
 #include "filter/System.h"
 
 namespace {

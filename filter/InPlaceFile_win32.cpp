@@ -9,7 +9,6 @@
 
 #include "base/Handles_win32.h"
 #include "filter/ByteStreams_win32.h"
-#include "filter/FileNames.h"
 #include "filter/RemovalOnInterrupt_win32.h"
 #include "filter/SystemPaths_win32.h"
 

@@ -43,10 +43,11 @@ std::wstring fullPath(const std::wstring& name)
 std::wstring systemPath(const std::string& name)
 {
     const std::wstring wide = widened(name);
-    if (startsWith(wide, kLong) || isDevice(wide))
+    if (startsWith(wide, kLong))
         return wide;
+    // A device keeps its name: the prefix would make a file of it.
     const std::wstring full = fullPath(wide);
-    if (full.empty())
+    if (full.empty() || startsWith(full, kDevice))
         return wide;
     if (startsWith(full, L"\\\\"))
         return kLongShare + full.substr(2);
