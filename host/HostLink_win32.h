@@ -106,6 +106,7 @@ public:
     // past it (the buffer still holds the first n). A host that wrote more
     // than the tool measured has a longer text than the tool is about to
     // write back over, or pads it: either way the n bytes are not its text.
+    // For a put, the text's length.
     bool exchangeText(BYTE put, char** text, DWORD scope, DWORD* length);
 
     // The put of a text made straight into the block, sized for the most

@@ -37,18 +37,15 @@ bool HostLink::offersExchange() const
 bool HostLink::exchangeText(BYTE put, char** text, DWORD scope)
 {
     DWORD length = 0;
-    if (!put)
-        return exchangeText(put, text, scope, &length);
-    if (!*text)
-        return false;
-    return putText(host::readyText(*text, static_cast<DWORD>(lstrlenA(*text))), scope, 0xFFFFFFFFu, &length);
+    return exchangeText(put, text, scope, &length);
 }
 
 bool HostLink::exchangeText(BYTE put, char** text, DWORD scope, DWORD* length)
 {
-    if (put)
-        return exchangeText(put, text, scope);
     *length = 0;
+    if (put)
+        return *text && putText(host::readyText(*text, static_cast<DWORD>(lstrlenA(*text))), scope, 0xFFFFFFFFu,
+                                length);
     if (!offersExchange())
         return false;
     const LONG measured = scope ? selectionLength(host::PaneRole::active) : lengthBySelectingAll();
