@@ -104,16 +104,6 @@ char* allocate(void* c, uint32_t size)
 char* shrink(void* c, char* block, uint32_t size) { return of(c).honest.shrink(&of(c).model, block, size); }
 void release(void*, char*) {}
 
-// A text made where the write needs it: the bytes of a string, in a block
-// that may be larger than they need.
-uint32_t makeCopy(void* context, char* into)
-{
-    const std::string& text = *static_cast<const std::string*>(context);
-    std::memcpy(into, text.data(), text.size());
-    into[text.size()] = 0;
-    return static_cast<uint32_t>(text.size());
-}
-
 // Text of n bytes from a seed: ASCII, quotes, half-width kana, and lead
 // bytes followed by 0x5C or other trail bytes. A long text repeats its
 // first 4099 bytes, which keeps the fuzzer's time on the rules.
@@ -209,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string text = textOf(written, data[9]);
         // A made text gets a block larger than it needs, as the conversion's.
         const host::WriteText given = flags & 0x20
-            ? host::WriteText{nullptr, uint32_t(text.size()) + data[2] % 8, const_cast<std::string*>(&text), makeCopy}
+            ? host::WriteText{nullptr, uint32_t(text.size()) + data[2] % 8, const_cast<std::string*>(&text),
+                              panemodel::makeString}
             : host::readyText(text.c_str(), uint32_t(text.size()));
         const std::string replaced =
             job == 3 ? before.substr(size_t(selStart), size_t(selEnd - selStart)) : before;

@@ -6,13 +6,10 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ToolRun_win32.h"
-#include "hostsim/DialogProbe_win32.h"
 #include "tests/support/BoxWatcher_win32.h"
 
 namespace {
@@ -125,45 +122,16 @@ TEST(SettingsDialogStart, FailureShowsInformationAndCancels)
 {
     ToolRun run(detached);
     run.processOutOfQuote = 0;
-    std::atomic<bool> done(false);
-    hostsim::DialogRecord seen;
-    HICON iconSeen = nullptr;
-    int boxes = 0;
-    std::thread watcher([&] {
-        // Until the call under test has returned: the box it shows is modal,
-        // so it cannot return before the box was seen and answered.
-        while (!done) {
-            for (HWND box : hostsim::findDialogWindows()) {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(box, &pid);
-                if (pid != GetCurrentProcessId())
-                    continue;
-                seen = hostsim::readDialog(box, nullptr, "none");
-                HWND icon = nullptr;
-                for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                    if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-                        icon = c;
-                }
-                if (icon)
-                    iconSeen = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
-                ++boxes;
-                hostsim::answerDialog(box, "ok");
-                // Gone before the next look, so it is never counted twice.
-                while (IsWindow(box))
-                    Sleep(10);
-            }
-            Sleep(25);
-        }
-    });
+    BoxWatcher watcher;
     // This test program carries no dialog 101.
     INT_PTR result = run.runSettingsDialog(GetModuleHandleA(nullptr));
-    done = true;
-    watcher.join();
+    // The box is modal: the call cannot return before it was seen and answered.
+    const std::vector<SeenBox> seen = watcher.finish();
     EXPECT_EQ(result, 2);
-    EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(seen.title, "Quenwick");
-    EXPECT_EQ(seen.text, "ダイアログの起動に失敗しました。");
-    EXPECT_EQ(iconSeen, LoadIconA(nullptr, IDI_ASTERISK)) << "not the information icon";
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Quenwick");
+    EXPECT_EQ(seen[0].text, "ダイアログの起動に失敗しました。");
+    EXPECT_TRUE(seen[0].informationIcon) << "not the information icon";
     EXPECT_EQ(run.processOutOfQuote, 0);
 }
 

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "convert/ShiftJis.h"
+#include "tests/support/HexBytes.h"
 
 static_assert(isLeadByte(0x95) && isTrailByte(0x5C) && !isLeadByte(0xA1), "usable in constants");
 
@@ -25,13 +25,6 @@ inline bool rowWithoutDecodedCharacters(unsigned b)
     const bool empty = b == 0x85 || b == 0x86 || b == 0xEB || b == 0xEC || b == 0xEF;
     const bool userDefined = b >= 0xF0 && b <= 0xF9;
     return empty || userDefined;
-}
-
-inline std::string hexPair(unsigned lead, unsigned trail)
-{
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%02X %02X", lead, trail);
-    return shown;
 }
 
 // decodesAsOne(lead, trail): the system's table decodes the two bytes as
@@ -49,7 +42,8 @@ void expectClassesAgreeWithTheTable(DecodesAsOne decodesAsOne)
             startsOne[lead] = endsOne[trail] = true;
             EXPECT_TRUE(isLeadByte(static_cast<unsigned char>(lead)) &&
                         isTrailByte(static_cast<unsigned char>(trail)))
-                << hexPair(lead, trail) << " is one character in the system's table";
+                << showHex({static_cast<char>(lead), static_cast<char>(trail)})
+                << " is one character in the system's table";
         }
     for (unsigned b = 0; b < 256; ++b) {
         const auto value = static_cast<unsigned char>(b);

@@ -12,6 +12,7 @@
 #include "tests/filter/FilterExe_win32.h"
 #include "base/Handles_win32.h"
 #include "tests/filter/HoldAtRelease_win32.h"
+#include "tests/support/WaitFor_win32.h"
 
 namespace {
 
@@ -252,8 +253,7 @@ void removeScratchFolder(const std::string& folder)
     const std::string unixFolder = unixPath(folder);
     if (unixFolder.empty() || !startUnixProgram("/bin/rm -rf \"" + unixFolder + "\""))
         return;
-    for (unsigned k = 0; k < 6000 && exists(folder); ++k)
-        Sleep(10);
+    waitFor([&] { return !exists(folder); }, 60000);
 }
 
 std::string joinPath(const std::string& folder, const std::string& name)
@@ -356,9 +356,7 @@ bool makeSymbolicLink(const std::string& link, const std::string& target)
     const std::string unixLink = unixPath(link);
     if (unixLink.empty() || !startUnixProgram("/bin/ln -s \"" + target + "\" \"" + unixLink + "\""))
         return false;
-    for (unsigned k = 0; k < 6000 && !exists(link); ++k)
-        Sleep(10);
-    return exists(link);
+    return waitFor([&] { return exists(link); }, 60000);
 }
 
 void markReadOnly(const std::string& path)

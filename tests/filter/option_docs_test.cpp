@@ -74,6 +74,16 @@ std::string lettersInCommands(const std::string& text)
     return letters;
 }
 
+// The texts that describe every option in full: --help, the man page, the
+// filter's README and the release READMEs.
+const Document fullLists[] = {
+    {nullptr, true, {}, {}},
+    {"filter/quenwick-filter.1", true, {}, {}},
+    {"filter/README.md", true, {}, {}},
+    {"docs/README.en.txt", true, {}, {}},
+    {"docs/README.ja.txt", true, {}, {}},
+};
+
 TEST(OptionDocs, EveryTextAgreesWithTheOptionTable)
 {
     const Document documents[] = {
@@ -125,14 +135,7 @@ TEST(OptionDocs, EveryTextAgreesWithTheOptionTable)
 // options, by its --syntax value.
 TEST(OptionDocs, EverySyntaxIsDescribed)
 {
-    const Document documents[] = {
-        {nullptr, true, {}, {}},
-        {"filter/quenwick-filter.1", true, {}, {}},
-        {"filter/README.md", true, {}, {}},
-        {"docs/README.en.txt", true, {}, {}},
-        {"docs/README.ja.txt", true, {}, {}},
-    };
-    for (const Document& document : documents) {
+    for (const Document& document : fullLists) {
         SCOPED_TRACE(document.path ? document.path : "--help");
         const std::string text = plain(textOf(document));
         for (const Syntax& syntax : syntaxes()) {
@@ -149,14 +152,7 @@ TEST(OptionDocs, EverySyntaxIsDescribed)
 TEST(OptionDocs, WalkExtensionsAgreeWithEveryList)
 {
     const std::vector<std::string> extensions = walkExtensions();
-    const Document lists[] = {
-        {nullptr, true, {}, {}},
-        {"filter/quenwick-filter.1", true, {}, {}},
-        {"filter/README.md", true, {}, {}},
-        {"docs/README.en.txt", true, {}, {}},
-        {"docs/README.ja.txt", true, {}, {}},
-    };
-    for (const Document& document : lists) {
+    for (const Document& document : fullLists) {
         SCOPED_TRACE(document.path ? document.path : "--help");
         const std::string text = plain(textOf(document));
         for (const std::string& extension : extensions)

@@ -232,4 +232,15 @@ inline host::PaneOps Panes::ops()
             detail::allocate, detail::shrink, detail::release, insertLimit};
 }
 
+// A WriteText maker for a text made where the write needs it: the bytes of
+// the std::string that is its context, into a block that may be larger than
+// they need, as the conversion's is.
+inline uint32_t makeString(void* context, char* into)
+{
+    const std::string& text = *static_cast<const std::string*>(context);
+    std::memcpy(into, text.data(), text.size());
+    into[text.size()] = 0;
+    return static_cast<uint32_t>(text.size());
+}
+
 }  // namespace panemodel

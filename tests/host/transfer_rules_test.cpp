@@ -3,7 +3,6 @@
 // and two panes, and writes to panes that take less than they are given.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -215,16 +214,6 @@ void PrintTo(const WriteRow& row, std::ostream* out)
     *out << row.what;
 }
 
-// Makes the row's text into the block the write chose, which has room for
-// more than it needs, as the conversion's has.
-uint32_t makeRowText(void* context, char* into)
-{
-    const std::string& text = *static_cast<const std::string*>(context);
-    std::memcpy(into, text.data(), text.size());
-    into[text.size()] = 0;
-    return static_cast<uint32_t>(text.size());
-}
-
 class Write : public ::testing::TestWithParam<WriteRow> {};
 
 TEST_P(Write, SaysHowItEndedAndPutsBackWhatThePaneCut)
@@ -241,7 +230,8 @@ TEST_P(Write, SaysHowItEndedAndPutsBackWhatThePaneCut)
     if (row.noMemory)
         ops.allocate = [](void*, uint32_t) -> char* { return nullptr; };
     const host::WriteText text = row.made
-        ? host::WriteText{nullptr, uint32_t(row.text.size()) + 7, const_cast<std::string*>(&row.text), makeRowText}
+        ? host::WriteText{nullptr, uint32_t(row.text.size()) + 7, const_cast<std::string*>(&row.text),
+                          panemodel::makeString}
         : host::readyText(row.text.c_str(), uint32_t(row.text.size()));
     const std::string replaced = row.selection ? before.substr(40, 10) : before;
     const host::WriteText back = host::readyText(replaced.c_str(), uint32_t(replaced.size()));
