@@ -3,8 +3,8 @@
 // before is read as the text it was before, so the backslash the earlier
 // conversion added escapes nothing; and a character selected unless a line
 // end follows gets its backslash only once the byte after it is known.
-// A language in files of its own becomes a rule with
-//   const LanguageRule<MyPolicy> rule(everywhere);
+// A language in files of its own becomes a rule in either mode with
+//   languageRule<MyPolicy>(everywhere)
 // and, when its policy reports characters, names why in
 //   static constexpr const char* kReported = "...";
 #pragma once
@@ -249,3 +249,25 @@ public:
 private:
     const bool everywhere_;
 };
+
+// The two rules of a language, made once for the process (no guard at each
+// call, which the filter's threads would share).
+template <class Policy>
+struct LanguageRules {
+    static const LanguageRule<Policy> inRanges;
+    static const LanguageRule<Policy> wholeText;
+};
+template <class Policy>
+const LanguageRule<Policy> LanguageRules<Policy>::inRanges(false);
+template <class Policy>
+const LanguageRule<Policy> LanguageRules<Policy>::wholeText(true);
+
+// The rule of a language: its ranges, or with everywhere set every
+// character with trail byte 0x5C.
+template <class Policy>
+const ConversionRule& languageRule(bool everywhere)
+{
+    if (everywhere)
+        return LanguageRules<Policy>::wholeText;
+    return LanguageRules<Policy>::inRanges;
+}

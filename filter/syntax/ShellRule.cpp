@@ -873,14 +873,7 @@ const char* ShellPolicy::contextName(unsigned context)
     return "";
 }
 
-namespace {
-
-const LanguageRule<ShellPolicy> shellRanges(false);
-const LanguageRule<ShellPolicy> shellEverywhere(true);
-
-}  // namespace
-
 const ConversionRule& shellRule(bool everywhere)
 {
-    return everywhere ? static_cast<const ConversionRule&>(shellEverywhere) : shellRanges;
+    return languageRule<ShellPolicy>(everywhere);
 }

@@ -13,6 +13,5 @@ struct PerlByteByByte : PerlPolicy {
 
 inline const ConversionRule& perlByteByByte()
 {
-    static const LanguageRule<PerlByteByByte> rule(false);
-    return rule;
+    return languageRule<PerlByteByByte>(false);
 }
